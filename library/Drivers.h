@@ -1,0 +1,11 @@
+// The carrier driver libraries, started on demand by every open and stopped by every close.
+#pragma once
+
+#include "RynDrvLoad.h"
+#include "RynDrvUsbLoad.h"
+
+extern CRynDrvLoad* g_pDrvLoad;
+extern CRynDrvUsbLoad* g_pDrvUsbLoad;
+
+void OpenDrivers();
+void CloseDrivers();

@@ -1,0 +1,28 @@
+// The open algorithm that every exported open shares: start the drivers, then take the board with
+// this index from RynDrv, else from RynDrvUsb.
+#pragma once
+
+#include <cstdint>
+
+#include "Drivers.h"
+#include "RynErrorCodes.h"
+
+// Name recorded in the errors of the entry points.
+inline constexpr const char* kRynEntrySource = "RynFPGA.cpp";
+
+// The board that an open with this index uses: exactly one of the two is set.
+struct FoundBoard {
+    IRynBoard* pci = nullptr;
+    IRynUsbBoard* usb = nullptr;
+};
+
+FoundBoard FindBoard(uint32_t index);
+
+template <typename Model, typename Interface>
+Interface* OpenModule(uint32_t index) {
+    const FoundBoard board = FindBoard(index);
+    if (board.pci != nullptr) {
+        return new Model(board.pci);
+    }
+    return new Model(board.usb);
+}

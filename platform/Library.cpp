@@ -1,0 +1,96 @@
+#include "Library.h"
+
+#include <dlfcn.h>
+#include <linux/limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "LastError.h"
+
+namespace ryn::platform {
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && strncasecmp(text.c_str() + text.size() - n, suffix, n) == 0;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ExecutablePath() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        return {};
+    }
+    path[n] = '\0';
+    return path;
+}
+
+}  // namespace
+
+std::string LibraryFileName(const std::string& name) {
+    if (name.find('/') != std::string::npos || EndsWithNoCase(name, ".so")) {
+        return name;
+    }
+    std::string base = name;
+    if (EndsWithNoCase(base, ".dll")) {
+        base.resize(base.size() - 4);
+    }
+    return "lib" + base + ".so";
+}
+
+std::string DirectoryOfBinary(const void* address) {
+    Dl_info info{};
+    std::string path;
+    if (::dladdr(address, &info) != 0 && info.dli_fname != nullptr) {
+        path = info.dli_fname;
+    }
+    // The main program is often listed without a path.
+    if (path.find('/') == std::string::npos) {
+        path = ExecutablePath();
+    }
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+LibraryHandle LoadLibraryByName(const char* name) {
+    const std::string file = LibraryFileName(name ? name : "");
+    std::string candidate = file;
+    if (file.find('/') == std::string::npos) {
+        const std::string beside =
+            DirectoryOfBinary(reinterpret_cast<const void*>(&LoadLibraryByName)) + file;
+        if (FileExists(beside)) {
+            candidate = beside;
+        }
+    }
+    if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        return handle;
+    }
+    // dlopen leaves no reliable errno: tell "not there" from "there but unusable" ourselves.
+    const bool present = candidate.find('/') != std::string::npos ? FileExists(candidate) : false;
+    SetLastError(present ? ENOEXEC : ENOENT);
+    return nullptr;
+}
+
+void* ResolveExport(LibraryHandle library, const char* name) {
+    if (library == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    return ::dlsym(library, name);
+}
+
+void UnloadLibrary(LibraryHandle library) {
+    if (library != nullptr) {
+        ::dlclose(library);
+    }
+}
+
+}  // namespace ryn::platform

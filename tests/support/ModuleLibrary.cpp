@@ -1,0 +1,21 @@
+#include "ModuleLibrary.h"
+
+namespace ryntest {
+
+std::string BinaryDir() { return RYN_BIN_DIR "/"; }
+
+ModuleLibrary::ModuleLibrary(const std::string& path)
+    : m_handle(ryn::platform::LoadLibraryByName(path.c_str())) {
+    if (m_handle == nullptr) {
+        throw std::runtime_error("cannot load " + path);
+    }
+}
+
+ModuleLibrary::~ModuleLibrary() { ryn::platform::UnloadLibrary(m_handle); }
+
+ModuleLibrary& BuiltLibrary() {
+    static ModuleLibrary library;
+    return library;
+}
+
+}  // namespace ryntest
