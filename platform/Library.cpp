@@ -37,7 +37,8 @@ std::string ExecutablePath() {
 }  // namespace
 
 std::string LibraryFileName(const std::string& name) {
-    if (name.find('/') != std::string::npos || EndsWithNoCase(name, ".so")) {
+    if (name.find('/') != std::string::npos || EndsWithNoCase(name, ".so") ||
+        name.find(".so.") != std::string::npos) {
         return name;
     }
     std::string base = name;

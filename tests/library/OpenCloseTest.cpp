@@ -1,0 +1,131 @@
+// Opening module objects on the simulated carriers, the board queries, and closing.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "RynErrorCodes.h"
+#include "SimFixture.h"
+
+namespace {
+
+using rynsim::Carrier;
+
+class OpenClose : public ryntest::SimFixture {
+protected:
+    static bool DriverLoaded(const char* file) {
+        void* handle = ::dlopen((ryntest::BinaryDir() + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) {
+            ::dlclose(handle);
+        }
+        return handle != nullptr;
+    }
+
+    RYNExc OpenFailure(uint32_t index) {
+        try {
+            Library().Close(Library().Open(index));
+        } catch (RYNExc& error) {
+            return error;
+        }
+        ADD_FAILURE() << "open " << index << " succeeded";
+        return {};
+    }
+};
+
+}  // namespace
+
+TEST_F(OpenClose, DefaultWorldHasOnePciBoard) {
+    auto module = Open(0);
+    (*module)->ResetModule();
+    (*module)->ResetCarrier();
+    EXPECT_EQ(rynsim::Counters(Carrier::kPci, 0).resetModule, 1u);
+    EXPECT_EQ(rynsim::Counters(Carrier::kPci, 0).resetCarrier, 1u);
+    EXPECT_EQ(OpenFailure(1).nCode, ryn::kErrBoardOpen);
+}
+
+TEST_F(OpenClose, PciBoardWinsOverUsbBoardWithTheSameIndex) {
+    rynsim::SetBoardCount(Carrier::kUsb, 2);
+    auto pci = Open(0);
+    (*pci)->ResetModule();
+    auto usb = Open(1);
+    (*usb)->ResetModule();
+    EXPECT_EQ(rynsim::Counters(Carrier::kPci, 0).resetModule, 1u);
+    EXPECT_EQ(rynsim::Counters(Carrier::kUsb, 0).resetModule, 0u);
+    EXPECT_EQ(rynsim::Counters(Carrier::kUsb, 1).resetModule, 1u);
+}
+
+TEST_F(OpenClose, ResetCarrierOnAUsbBoardDoesNothing) {
+    rynsim::SetBoardCount(Carrier::kPci, 0);
+    rynsim::SetBoardCount(Carrier::kUsb, 1);
+    auto usb = Open(0);
+    (*usb)->ResetCarrier();
+    EXPECT_EQ(rynsim::Counters(Carrier::kUsb, 0).resetCarrier, 0u);
+    EXPECT_EQ(rynsim::Counters(Carrier::kUsb, 0).resetModule, 0u);
+    (*usb)->ResetModule();
+    EXPECT_EQ(rynsim::Counters(Carrier::kUsb, 0).resetModule, 1u);
+}
+
+TEST_F(OpenClose, UnusableDriverIsDroppedAndTheOtherServes) {
+    rynsim::SetOpenResult(Carrier::kPci, 5);
+    rynsim::SetBoardCount(Carrier::kUsb, 1);
+    auto usb = Open(0);
+    (*usb)->ResetModule();
+    EXPECT_EQ(rynsim::Counters(Carrier::kUsb, 0).resetModule, 1u);
+    EXPECT_EQ(rynsim::Counters(Carrier::kPci, 0).resetModule, 0u);
+    EXPECT_FALSE(DriverLoaded("libRynDrv.so"));
+    EXPECT_TRUE(DriverLoaded("libRynDrvUsb.so"));
+}
+
+TEST_F(OpenClose, NeitherDriverUsable) {
+    rynsim::SetOpenResult(Carrier::kPci, 1);
+    rynsim::SetOpenResult(Carrier::kUsb, 1);
+    const RYNExc error = OpenFailure(0);
+    EXPECT_EQ(error.nCode, ryn::kErrDriverOpen);
+    EXPECT_STREQ(error.szText, "Fail to open the RynDrv library");
+    EXPECT_STREQ(error.szFile, "RynFPGA.cpp");
+    EXPECT_FALSE(DriverLoaded("libRynDrv.so"));
+    EXPECT_FALSE(DriverLoaded("libRynDrvUsb.so"));
+}
+
+TEST_F(OpenClose, NoBoardAnywhere) {
+    rynsim::SetBoardCount(Carrier::kPci, 0);
+    const RYNExc error = OpenFailure(0);
+    EXPECT_EQ(error.nCode, ryn::kErrBoardOpen);
+    EXPECT_STREQ(error.szText, "Could not open the interface to the carrier board");
+}
+
+TEST_F(OpenClose, DriversStartOnceAndAgainAfterAClose) {
+    auto first = Open(0);
+    auto second = Open(0);
+    EXPECT_NE(first->get(), second->get());
+    EXPECT_EQ(rynsim::DriverOpens(Carrier::kPci), 1u);
+    EXPECT_EQ(rynsim::DriverOpens(Carrier::kUsb), 1u);
+    second.reset();  // the close stops both drivers, though another object is still open
+    EXPECT_EQ(rynsim::DriverCloses(Carrier::kPci), 1u);
+    EXPECT_FALSE(DriverLoaded("libRynDrv.so"));
+    auto third = Open(0);
+    EXPECT_EQ(rynsim::DriverOpens(Carrier::kPci), 2u);
+    EXPECT_TRUE(DriverLoaded("libRynDrv.so"));
+}
+
+TEST_F(OpenClose, CloseOfNullStillStopsTheDrivers) {
+    Library().Close(Library().Open(0));
+    auto module = Open(0);
+    EXPECT_TRUE(DriverLoaded("libRynDrvUsb.so"));
+    Library().Close(nullptr);
+    EXPECT_FALSE(DriverLoaded("libRynDrv.so"));
+    EXPECT_FALSE(DriverLoaded("libRynDrvUsb.so"));
+    EXPECT_EQ(rynsim::DriverCloses(Carrier::kUsb), 2u);
+}
+
+TEST_F(OpenClose, BoardCountComesFromRynDrvUsbWhenItIsUsable) {
+    rynsim::SetBoardCount(Carrier::kPci, 1);
+    rynsim::SetBoardCount(Carrier::kUsb, 3);
+    auto module = Open(0);
+    EXPECT_EQ(Library().GetBoardCount(), 3);
+    EXPECT_EQ(Library().GetBoardIndex(2), 2);
+    module.reset();
+
+    rynsim::SetOpenResult(Carrier::kUsb, 1);
+    auto pciOnly = Open(0);
+    EXPECT_EQ(Library().GetBoardCount(), 1);
+    EXPECT_EQ(Library().GetBoardIndex(2), -1);
+}
