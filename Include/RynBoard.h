@@ -47,7 +47,8 @@ public:
     virtual void Reserved26() = 0;
     virtual void Reserved27() = 0;
     virtual void Reserved28() = 0;
-    // Returns a transfer buffer of the driver's own, or null when the caller's buffer is to be used.
+    // Returns a transfer buffer of the driver's own, or null when the caller's buffer is to be
+    // used.
     virtual void* AllocateBuffer(uint32_t bytes, uint32_t reserved1, uint32_t reserved2,
                                  uint32_t* out) = 0;  // 29
     virtual void FreeBuffer(void* buffer) = 0;        // 30
@@ -58,8 +59,8 @@ public:
     virtual void TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes) = 0;  // 34
     virtual void Reserved35() = 0;
     virtual void TransferWrite(RynTransfer* handle, uint32_t offset, uint32_t bytes) = 0;  // 36
-    virtual void CloseTransfer(RynTransfer* handle) = 0;                                  // 37
-    virtual void Cancel(uint32_t kind, uint32_t channel) = 0;                             // 38
+    virtual void CloseTransfer(RynTransfer* handle) = 0;                                   // 37
+    virtual void Cancel(uint32_t kind, uint32_t channel) = 0;                              // 38
 
 protected:
     // The driver library owns its board objects; callers never delete them.

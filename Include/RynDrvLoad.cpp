@@ -22,7 +22,9 @@ CRynDrvLoad::CRynDrvLoad() {
     }
 }
 
-CRynDrvLoad::~CRynDrvLoad() { Unload(); }
+CRynDrvLoad::~CRynDrvLoad() {
+    Unload();
+}
 
 void CRynDrvLoad::Load() {
     if (m_hLibrary != nullptr) {

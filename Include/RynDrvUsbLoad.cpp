@@ -25,7 +25,9 @@ CRynDrvUsbLoad::CRynDrvUsbLoad() {
     }
 }
 
-CRynDrvUsbLoad::~CRynDrvUsbLoad() { Unload(); }
+CRynDrvUsbLoad::~CRynDrvUsbLoad() {
+    Unload();
+}
 
 void CRynDrvUsbLoad::Load() {
     if (m_hLibrary != nullptr) {

@@ -1,22 +1,26 @@
-// Simulated PCI carrier driver: board objects over the simulated world.
+// Simulated PCI carrier driver: board objects that forward to the simulated world, where the
+// module emulation shared with the USB carrier lives.
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "DriverPort.h"
 #include "RynDrvApi.h"
 #include "RynErrorCodes.h"
-#include "RynSim.h"
 
 namespace {
 
 constexpr const char* kRynSourceFile = "RynDrv.cpp";
 
+using rynsim::Link;
+using rynsim::Operation;
+
 class SimPciBoard final : public IRynBoard {
 public:
-    explicit SimPciBoard(uint32_t index) : m_index(index) {}
+    explicit SimPciBoard(uint32_t index) : m_board(rynsim::Carrier::kPci, index) {}
 
-    void ResetModule() override { rynsim::CountResetModule(rynsim::Carrier::kPci, m_index); }
-    void ResetCarrier() override { rynsim::CountResetCarrier(rynsim::Carrier::kPci, m_index); }
+    void ResetModule() override { m_board.ResetModule(); }
+    void ResetCarrier() override { m_board.ResetCarrier(); }
     void Reserved02() override { Unsupported(); }
     void Reserved03() override { Unsupported(); }
     void Reserved04() override { Unsupported(); }
@@ -29,9 +33,15 @@ public:
     void Reserved11() override { Unsupported(); }
     void Reserved12() override { Unsupported(); }
     void Reserved13() override { Unsupported(); }
-    void ComportRead(void*, uint32_t) override { Unsupported(); }
-    void ComportWrite(const void*, uint32_t) override { Unsupported(); }
-    void ComportCancel(uint32_t) override {}
+    void ComportRead(void* buffer, uint32_t bytes) override {
+        m_board.Read(Link::kComport, buffer, bytes, Operation::kComportRead);
+    }
+    void ComportWrite(const void* buffer, uint32_t bytes) override {
+        m_board.Write(Link::kComport, buffer, bytes, Operation::kComportWrite);
+    }
+    void ComportCancel(uint32_t) override {
+        m_board.CancelLink(Link::kComport, Operation::kComportCancel);
+    }
     void Reserved17() override { Unsupported(); }
     void Reserved18() override { Unsupported(); }
     void Reserved19() override { Unsupported(); }
@@ -44,23 +54,30 @@ public:
     void Reserved26() override { Unsupported(); }
     void Reserved27() override { Unsupported(); }
     void Reserved28() override { Unsupported(); }
-    void* AllocateBuffer(uint32_t, uint32_t, uint32_t, uint32_t*) override { return nullptr; }
-    void FreeBuffer(void*) override {}
+    void* AllocateBuffer(uint32_t bytes, uint32_t, uint32_t, uint32_t* out) override {
+        return m_board.AllocateBuffer(bytes, out);
+    }
+    void FreeBuffer(void* buffer) override { m_board.FreeBuffer(buffer); }
     void Reserved31() override { Unsupported(); }
-    RynTransfer* OpenTransfer(uint32_t, uint32_t, void*, uint32_t) override {
-        Unsupported();
+    RynTransfer* OpenTransfer(uint32_t kind, uint32_t channel, void* buffer,
+                              uint32_t bytes) override {
+        return m_board.OpenTransfer(kind, channel, buffer, bytes);
     }
     void Reserved33() override { Unsupported(); }
-    void TransferRead(RynTransfer*, uint32_t, uint32_t) override { Unsupported(); }
+    void TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes) override {
+        m_board.TransferRead(handle, offset, bytes);
+    }
     void Reserved35() override { Unsupported(); }
-    void TransferWrite(RynTransfer*, uint32_t, uint32_t) override { Unsupported(); }
-    void CloseTransfer(RynTransfer*) override {}
-    void Cancel(uint32_t, uint32_t) override {}
+    void TransferWrite(RynTransfer* handle, uint32_t offset, uint32_t bytes) override {
+        m_board.TransferWrite(handle, offset, bytes);
+    }
+    void CloseTransfer(RynTransfer* handle) override { m_board.CloseTransfer(handle); }
+    void Cancel(uint32_t kind, uint32_t channel) override { m_board.Cancel(kind, channel); }
 
 private:
     [[noreturn]] static void Unsupported() { RYN_RAISE(ryn::kErrDriverParameter); }
 
-    uint32_t m_index;
+    rynsim::DriverBoard m_board;
 };
 
 std::mutex g_mutex;
@@ -71,18 +88,18 @@ std::vector<std::unique_ptr<SimPciBoard>> g_boards;
 extern "C" {
 
 RYN_API int RynOpen() {
-    rynsim::CountDriverOpen(rynsim::Carrier::kPci);
+    const int result = rynsim::OpenDriver(rynsim::Carrier::kPci, "RynDrv");
     std::lock_guard lock(g_mutex);
     g_boards.clear();
     const uint32_t count = rynsim::BoardCount(rynsim::Carrier::kPci);
     for (uint32_t i = 0; i < count; ++i) {
         g_boards.push_back(std::make_unique<SimPciBoard>(i));
     }
-    return rynsim::OpenResult(rynsim::Carrier::kPci);
+    return result;
 }
 
 RYN_API void RynClose() {
-    rynsim::CountDriverClose(rynsim::Carrier::kPci);
+    rynsim::CloseDriver(rynsim::Carrier::kPci);
     std::lock_guard lock(g_mutex);
     g_boards.clear();
 }
@@ -95,16 +112,8 @@ RYN_API IRynBoard* RynOpenBoard(uint32_t index) {
 RYN_API void RynCloseBoard(IRynBoard*) {}
 
 RYN_API int RynGetBoardInfo(uint32_t index, void* info) {
-    std::lock_guard lock(g_mutex);
-    if (info == nullptr || index >= g_boards.size()) {
-        return 0;
-    }
-    RynBoardInfo record{};
-    record.nType = kRynCarrierPci;
-    record.nIndex = index;
-    auto* out = static_cast<RynBoardInfo*>(info);
-    *out = record;
-    return 1;
+    return rynsim::GetBoardInfo(rynsim::Carrier::kPci, index, static_cast<RynBoardInfo*>(info)) ? 1
+                                                                                                : 0;
 }
 
 RYN_API int RynGetBoardIndex(uint32_t n) {
@@ -117,15 +126,23 @@ RYN_API int RynGetBoardCount() {
     return static_cast<int>(g_boards.size());
 }
 
-RYN_API uint32_t RynGetDLLVer() { return 0x00010000; }
-RYN_API uint32_t RynGetDLLBuildNo() { return 1; }
+RYN_API uint32_t RynGetDLLVer() {
+    return 0x00010000;
+}
+RYN_API uint32_t RynGetDLLBuildNo() {
+    return 1;
+}
 RYN_API intptr_t RynGetError(uint32_t code) {
     RYNExc record{};
     record.nCode = code;
     return reinterpret_cast<intptr_t>(GetErrorText(record));
 }
-RYN_API void* RynGetFactory() { return nullptr; }
-RYN_API uint32_t RynGetPluginVersion() { return 0x00010000; }
+RYN_API void* RynGetFactory() {
+    return nullptr;
+}
+RYN_API uint32_t RynGetPluginVersion() {
+    return 0x00010000;
+}
 RYN_API void RynSetRefreshCallback(RynRefreshCallback, void*) {}
 RYN_API void RynSetHWStatusCallback(RynHWStatusCallback, void*) {}
 

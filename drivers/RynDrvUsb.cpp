@@ -1,33 +1,41 @@
-// Simulated USB carrier driver: board objects over the simulated world.
+// Simulated USB carrier driver: board objects that forward to the simulated world, where the
+// module emulation shared with the PCI carrier lives.
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "DriverPort.h"
 #include "RynDrvApi.h"
 #include "RynErrorCodes.h"
-#include "RynSim.h"
 
 namespace {
 
 constexpr const char* kRynSourceFile = "RynDrvUsb.cpp";
 
+using rynsim::Link;
+using rynsim::Operation;
+
 class SimUsbBoard final : public IRynUsbBoard {
 public:
-    explicit SimUsbBoard(uint32_t index) : m_index(index) {}
+    explicit SimUsbBoard(uint32_t index) : m_board(rynsim::Carrier::kUsb, index) {}
 
     void Reserved0() override { Unsupported(); }
-    void Reset() override { rynsim::CountResetModule(rynsim::Carrier::kUsb, m_index); }
+    void Reset() override { m_board.ResetModule(); }
     void Reserved2() override { Unsupported(); }
     void Reserved3() override { Unsupported(); }
     void Reserved4() override { Unsupported(); }
-    void Read(void*, uint32_t) override { Unsupported(); }
-    void Write(const void*, uint32_t) override { Unsupported(); }
-    void Cancel() override {}
+    void Read(void* buffer, uint32_t bytes) override {
+        m_board.Read(Link::kUsb, buffer, bytes, Operation::kUsbRead);
+    }
+    void Write(const void* buffer, uint32_t bytes) override {
+        m_board.Write(Link::kUsb, buffer, bytes, Operation::kUsbWrite);
+    }
+    void Cancel() override { m_board.CancelLink(Link::kUsb, Operation::kUsbCancel); }
 
 private:
     [[noreturn]] static void Unsupported() { RYN_RAISE(ryn::kErrDriverParameter); }
 
-    uint32_t m_index;
+    rynsim::DriverBoard m_board;
 };
 
 std::mutex g_mutex;
@@ -38,18 +46,18 @@ std::vector<std::unique_ptr<SimUsbBoard>> g_boards;
 extern "C" {
 
 RYN_API int RynUsbOpen(int) {
-    rynsim::CountDriverOpen(rynsim::Carrier::kUsb);
+    const int result = rynsim::OpenDriver(rynsim::Carrier::kUsb, "RynDrvUsb");
     std::lock_guard lock(g_mutex);
     g_boards.clear();
     const uint32_t count = rynsim::BoardCount(rynsim::Carrier::kUsb);
     for (uint32_t i = 0; i < count; ++i) {
         g_boards.push_back(std::make_unique<SimUsbBoard>(i));
     }
-    return rynsim::OpenResult(rynsim::Carrier::kUsb);
+    return result;
 }
 
 RYN_API void RynUsbClose() {
-    rynsim::CountDriverClose(rynsim::Carrier::kUsb);
+    rynsim::CloseDriver(rynsim::Carrier::kUsb);
     std::lock_guard lock(g_mutex);
     g_boards.clear();
 }
@@ -72,15 +80,8 @@ RYN_API int RynUsbGetBoardCount() {
 }
 
 RYN_API int RynUsbGetBoardInfo(uint32_t index, void* info) {
-    std::lock_guard lock(g_mutex);
-    if (info == nullptr || index >= g_boards.size()) {
-        return 0;
-    }
-    RynBoardInfo record{};
-    record.nType = kRynCarrierUsb;
-    record.nIndex = index;
-    *static_cast<RynBoardInfo*>(info) = record;
-    return 1;
+    return rynsim::GetBoardInfo(rynsim::Carrier::kUsb, index, static_cast<RynBoardInfo*>(info)) ? 1
+                                                                                                : 0;
 }
 
 RYN_API intptr_t RynUsbGetError(uint32_t code) {
@@ -90,6 +91,8 @@ RYN_API intptr_t RynUsbGetError(uint32_t code) {
 }
 RYN_API void RynUsbSetRefreshCallback(RynRefreshCallback, void*) {}
 RYN_API void RynUsbSetHWStatusCallback(RynHWStatusCallback, void*) {}
-RYN_API uint32_t RynUsbGetDLLVer() { return 0x00010000; }
+RYN_API uint32_t RynUsbGetDLLVer() {
+    return 0x00010000;
+}
 
 }  // extern "C"

@@ -23,7 +23,9 @@ FoundBoard FindBoard(uint32_t index) {
 
 extern "C" {
 
-RYN_API IFRynFPGA* RynFPGAOpen(uint32_t index) { return OpenModule<CRynFPGA, IFRynFPGA>(index); }
+RYN_API IFRynFPGA* RynFPGAOpen(uint32_t index) {
+    return OpenModule<CRynFPGA, IFRynFPGA>(index);
+}
 
 RYN_API void RynFPGAClose(IFRynFPGA* object) {
     CloseDrivers();

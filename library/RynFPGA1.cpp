@@ -10,6 +10,8 @@
 namespace {
 constexpr const char* kRynSourceFile = kRynCoreSource;
 constexpr uint32_t kRegisterTimeoutMs = 1000;
+// How often a timed-out board call is cancelled again until it has returned.
+constexpr uint32_t kRecancelMs = 10;
 constexpr uint32_t kWriteCommand = 0x10000000;
 constexpr uint32_t kReadCommand = 0x20000000;
 }  // namespace
@@ -20,10 +22,14 @@ using ryn::platform::ReentrantGuard;
 using ryn::platform::WaitResult;
 
 CRynFPGA::CRynFPGA(IRynBoard* board)
-    : m_pBoard(board), m_pUsbBoard(nullptr), m_hWatchdog([this] { WatchdogLoop(); }) {}
+    : m_pBoard(board),
+      m_pUsbBoard(nullptr),
+      m_hWatchdog("RynWatchdog", [this] { WatchdogLoop(); }) {}
 
 CRynFPGA::CRynFPGA(IRynUsbBoard* board)
-    : m_pBoard(nullptr), m_pUsbBoard(board), m_hWatchdog([this] { WatchdogLoop(); }) {}
+    : m_pBoard(nullptr),
+      m_pUsbBoard(board),
+      m_hWatchdog("RynWatchdog", [this] { WatchdogLoop(); }) {}
 
 CRynFPGA::~CRynFPGA() {
     {
@@ -72,7 +78,9 @@ void CRynFPGA::SetTimeout(uint32_t milliseconds) {
     }
 }
 
-uint32_t CRynFPGA::GetTimeout() { return m_bNoTimeout ? 0 : m_nTimeoutMs.load(); }
+uint32_t CRynFPGA::GetTimeout() {
+    return m_bNoTimeout ? 0 : m_nTimeoutMs.load();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Resets
@@ -94,16 +102,18 @@ void CRynFPGA::ResetCarrier() {
 // ---------------------------------------------------------------------------------------------
 // Watchdog
 //
-// Every transfer hands the watchdog one start signal and collects exactly one acknowledgement,
-// whichever side finishes first. Who finished first is decided once, under m_transferMutex:
-//  - the board call returned first: the caller marks the transfer completed and signals done; the
-//    watchdog, even if its wait ran out in the meantime, waits for that done and acknowledges;
-//  - the time-out came first: the watchdog marks the transfer cancelled, cancels, and then
-//    acknowledges, so that no cancel of this transfer can reach a later one. The caller waits for
-//    that acknowledgement; only a board call that failed is then reported as timed out, since one
+// Every transfer hands the watchdog one start and one done signal and collects exactly one
+// acknowledgement. Whether the board call returned or the time-out came first is decided once,
+// under m_transferMutex:
+//  - the board call returned first: the caller marks the transfer returned and signals done; the
+//    watchdog, even if its wait ran out a moment later, takes that done and acknowledges;
+//  - the time-out came first: the watchdog marks the transfer cancelled and cancels the board
+//    call, again and again until the caller's done arrives (a cancel that comes before the board
+//    call has started waiting finds nothing to cancel), then acknowledges. So no cancel of this
+//    transfer can reach a later one. Only a board call that failed is reported as timed out: one
 //    that returned whole had its data.
-// So neither side waits for a signal the other does not send, and no signal is left over for the
-// next transfer.
+// Neither side waits for a signal the other does not send, and none is left over for the next
+// transfer.
 
 void CRynFPGA::WatchdogLoop() {
     for (;;) {
@@ -116,23 +126,23 @@ void CRynFPGA::WatchdogLoop() {
         }
         m_bTimedOut = false;
         const uint32_t limit = m_bNoTimeout ? kWaitForever : m_nTimeoutMs.load();
-        if (m_hDone.Wait(limit)) {
-            m_hAck.Set();
-            continue;
-        }
-        bool cancel = false;
-        {
-            std::lock_guard lock(m_transferMutex);
-            if (m_transferState == TransferState::kRunning) {
-                m_transferState = TransferState::kCancelled;
-                m_bTimedOut = true;
-                cancel = true;
+        if (!m_hDone.Wait(limit)) {
+            bool cancel = false;
+            {
+                std::lock_guard lock(m_transferMutex);
+                if (m_transferState == TransferState::kRunning) {
+                    m_transferState = TransferState::kCancelled;
+                    m_bTimedOut = true;
+                    cancel = true;
+                }
             }
-        }
-        if (cancel) {
-            CancelForTimeout();
-        } else {
-            m_hDone.Wait();  // completed just in time: its done signal is on the way
+            if (cancel) {
+                do {
+                    CancelForTimeout();
+                } while (!m_hDone.Wait(kRecancelMs));
+            } else {
+                m_hDone.Wait();  // returned just in time: its done signal is on the way
+            }
         }
         m_hAck.Set();
     }
@@ -178,9 +188,7 @@ bool CRynFPGA::EndTransfer() {
         cancelled = m_transferState == TransferState::kCancelled;
         m_transferState = TransferState::kIdle;
     }
-    if (!cancelled) {
-        m_hDone.Set();
-    }
+    m_hDone.Set();
     m_hAck.Wait();
     return cancelled;
 }
@@ -239,8 +247,7 @@ void CRynFPGA::ReadChannel(void* buffer, uint32_t bytes, uint32_t mode, uint32_t
     }
 }
 
-void CRynFPGA::WriteChannel(const void* buffer, uint32_t bytes, uint32_t mode,
-                            uint32_t channel) {
+void CRynFPGA::WriteChannel(const void* buffer, uint32_t bytes, uint32_t mode, uint32_t channel) {
     if (m_pUsbBoard != nullptr) {
         UsbWrite(buffer, bytes);
     } else if (mode == kRynModeChannel) {
@@ -298,16 +305,23 @@ void CRynFPGA::WriteComport(const void* buffer, uint32_t bytes) {
 
 namespace {
 
-// A driver transfer buffer (or none) and an open transfer, released on every path.
+// A driver transfer buffer (or none) and an open transfer, released on every path. Clean-up
+// after a failure must not replace the error that is passing, so its own failures are dropped.
 class BoardTransfer {
 public:
     explicit BoardTransfer(IRynBoard* board) : m_board(board) {}
     ~BoardTransfer() {
         if (m_handle != nullptr) {
-            m_board->CloseTransfer(m_handle);
+            try {
+                m_board->CloseTransfer(m_handle);
+            } catch (...) {
+            }
         }
         if (m_driverBuffer != nullptr) {
-            m_board->FreeBuffer(m_driverBuffer);
+            try {
+                m_board->FreeBuffer(m_driverBuffer);
+            } catch (...) {
+            }
         }
     }
     BoardTransfer(const BoardTransfer&) = delete;
@@ -322,13 +336,15 @@ public:
     void Open(uint32_t kind, uint32_t channel, void* buffer, uint32_t bytes) {
         m_handle = m_board->OpenTransfer(kind, channel, buffer, bytes);
     }
+    // A close or free that fails is tried once more by the clean-up.
     void Close() {
-        RynTransfer* handle = std::exchange(m_handle, nullptr);
-        m_board->CloseTransfer(handle);
+        m_board->CloseTransfer(m_handle);
+        m_handle = nullptr;
     }
     void Free() {
-        if (void* buffer = std::exchange(m_driverBuffer, nullptr)) {
-            m_board->FreeBuffer(buffer);
+        if (m_driverBuffer != nullptr) {
+            m_board->FreeBuffer(m_driverBuffer);
+            m_driverBuffer = nullptr;
         }
     }
     RynTransfer* Handle() const { return m_handle; }

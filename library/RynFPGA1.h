@@ -25,8 +25,7 @@ public:
     void ConfigureFPGA(const char* fileName, bool quick) override;
     void ReadChannel(void* buffer, uint32_t bytes, uint32_t mode, uint32_t channel) override;
     void ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
-    void WriteChannel(const void* buffer, uint32_t bytes, uint32_t mode,
-                      uint32_t channel) override;
+    void WriteChannel(const void* buffer, uint32_t bytes, uint32_t mode, uint32_t channel) override;
     void WriteData(const void* buffer, uint32_t bytes, uint32_t link) override;
     void CancelChannel(uint32_t mode, uint32_t channel) override;
     void CancelData(uint32_t link) override;
@@ -56,7 +55,7 @@ protected:
 
 private:
     // Where a transfer stands, as the caller and the watchdog settle it between them.
-    enum class TransferState { kIdle, kRunning, kCompleted, kCancelled };
+    enum class TransferState { kIdle, kRunning, kCancelled };
     static constexpr uint32_t kKeepChannel = 0xFFFFFFFF;
 
     void WatchdogLoop();

@@ -6,8 +6,12 @@ namespace {
 thread_local uint32_t t_lastError = 0;
 }
 
-uint32_t LastError() { return t_lastError; }
+uint32_t LastError() {
+    return t_lastError;
+}
 
-void SetLastError(uint32_t code) { t_lastError = code; }
+void SetLastError(uint32_t code) {
+    t_lastError = code;
+}
 
 }  // namespace ryn::platform

@@ -20,7 +20,7 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

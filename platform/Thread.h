@@ -8,11 +8,12 @@
 
 namespace ryn::platform {
 
-// A thread that runs at once and is joined by Join() or by the destructor.
+// A thread that runs at once and is joined by Join() or by the destructor. Its name (at most 15
+// characters) shows in debuggers and in the process's task list.
 class Thread {
 public:
     Thread() = default;
-    explicit Thread(std::function<void()> body) : m_thread(std::move(body)) {}
+    Thread(const char* name, std::function<void()> body);
     Thread(Thread&&) = default;
     Thread& operator=(Thread&&) = default;
     ~Thread() { Join(); }

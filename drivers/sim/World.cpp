@@ -1,18 +1,28 @@
+// The simulated world: the carriers, their boards and the driver opens, and the functions that
+// tests and the driver front ends reach it through.
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "Board.h"
+#include "DriverPort.h"
 #include "RynSim.h"
 
 namespace rynsim {
 
 namespace {
 
+using detail::Board;
+using detail::LinkId;
+
 struct CarrierState {
     uint32_t boardCount = 0;
     int openResult = 0;
     uint32_t opens = 0;
     uint32_t closes = 0;
-    std::map<uint32_t, BoardCounters> counters;
+    std::map<uint32_t, std::shared_ptr<Board>> boards;
 };
 
 CarrierState DefaultPci() {
@@ -34,11 +44,31 @@ World& TheWorld() {
     return world;
 }
 
+// The board at (carrier, index), made with the defaults the first time it is asked for. The
+// caller keeps it alive while it works on it, also across a ResetWorld.
+std::shared_ptr<Board> BoardOf(Carrier carrier, uint32_t index) {
+    World& world = TheWorld();
+    std::lock_guard lock(world.mutex);
+    std::shared_ptr<Board>& board = world.Of(carrier).boards[index];
+    if (!board) {
+        board = std::make_shared<Board>(carrier, index);
+    }
+    return board;
+}
+
 }  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// World and drivers
 
 void ResetWorld() {
     World& world = TheWorld();
     std::lock_guard lock(world.mutex);
+    for (CarrierState* carrier : {&world.pci, &world.usb}) {
+        for (auto& [index, board] : carrier->boards) {
+            board->Retire();
+        }
+    }
     world.pci = DefaultPci();
     world.usb = CarrierState{};
 }
@@ -68,21 +98,15 @@ int OpenResult(Carrier carrier) {
 }
 
 BoardCounters Counters(Carrier carrier, uint32_t index) {
-    World& world = TheWorld();
-    std::lock_guard lock(world.mutex);
-    return world.Of(carrier).counters[index];
+    return BoardOf(carrier, index)->Counters();
 }
 
 void CountResetModule(Carrier carrier, uint32_t index) {
-    World& world = TheWorld();
-    std::lock_guard lock(world.mutex);
-    ++world.Of(carrier).counters[index].resetModule;
+    BoardOf(carrier, index)->CountResetModule();
 }
 
 void CountResetCarrier(Carrier carrier, uint32_t index) {
-    World& world = TheWorld();
-    std::lock_guard lock(world.mutex);
-    ++world.Of(carrier).counters[index].resetCarrier;
+    BoardOf(carrier, index)->CountResetCarrier();
 }
 
 uint32_t DriverOpens(Carrier carrier) {
@@ -107,6 +131,210 @@ void CountDriverClose(Carrier carrier) {
     World& world = TheWorld();
     std::lock_guard lock(world.mutex);
     ++world.Of(carrier).closes;
+}
+
+void SetBoardInfoType(Carrier carrier, uint32_t index, uint32_t type) {
+    BoardOf(carrier, index)->SetInfoType(type);
+}
+
+int OpenDriver(Carrier carrier, const char* driverName) {
+    CountDriverOpen(carrier);
+    if (const char* path = std::getenv(kConfigVariable); path != nullptr && *path != '\0') {
+        const ConfigResult result = LoadConfigFile(path);
+        if (!result.ok) {
+            std::fprintf(stderr, "%s: configuration file %s\n", driverName, result.error.c_str());
+            return -1;
+        }
+    }
+    return OpenResult(carrier);
+}
+
+void CloseDriver(Carrier carrier) {
+    CountDriverClose(carrier);
+}
+
+bool GetBoardInfo(Carrier carrier, uint32_t index, RynBoardInfo* info) {
+    if (info == nullptr || index >= BoardCount(carrier)) {
+        return false;
+    }
+    *info = BoardOf(carrier, index)->Info();
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Links, registers, faults
+
+void QueueWords(Carrier carrier, uint32_t index, Link link, const std::vector<uint32_t>& words,
+                uint32_t channel) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(words.size() * 4);
+    for (uint32_t word : words) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+        }
+    }
+    QueueBytes(carrier, index, link, bytes, channel);
+}
+
+void QueueBytes(Carrier carrier, uint32_t index, Link link, const std::vector<uint8_t>& bytes,
+                uint32_t channel) {
+    BoardOf(carrier, index)->Queue(LinkId{link, channel}, bytes);
+}
+
+size_t PendingBytes(Carrier carrier, uint32_t index, Link link, uint32_t channel) {
+    return BoardOf(carrier, index)->Pending(LinkId{link, channel});
+}
+
+uint32_t BlockedOperations(Carrier carrier, uint32_t index, Link link, uint32_t channel) {
+    return BoardOf(carrier, index)->Blocked(LinkId{link, channel});
+}
+
+bool WaitUntilBlocked(Carrier carrier, uint32_t index, Link link, uint32_t timeoutMs,
+                      uint32_t channel) {
+    return BoardOf(carrier, index)
+        ->WaitUntilBlocked(LinkId{link, channel}, std::chrono::milliseconds(timeoutMs));
+}
+
+void SetRegister(Carrier carrier, uint32_t index, uint32_t address, uint16_t value) {
+    BoardOf(carrier, index)->SetRegister(address, value);
+}
+
+uint16_t Register(Carrier carrier, uint32_t index, uint32_t address) {
+    return BoardOf(carrier, index)->Register(address);
+}
+
+void SetLinkFault(Carrier carrier, uint32_t index, Link link, const LinkFault& fault,
+                  uint32_t channel) {
+    BoardOf(carrier, index)->SetLinkFault(LinkId{link, channel}, fault);
+}
+
+void SetOperationError(Carrier carrier, uint32_t index, Operation operation,
+                       const OperationError& error) {
+    BoardOf(carrier, index)->SetOperationError(operation, error);
+}
+
+void ClearOperationError(Carrier carrier, uint32_t index, Operation operation) {
+    BoardOf(carrier, index)->ClearOperationError(operation);
+}
+
+void SetBoardGone(Carrier carrier, uint32_t index, bool gone) {
+    BoardOf(carrier, index)->SetGone(gone);
+}
+
+void SetLockFaults(Carrier carrier, uint32_t index, uint32_t faults) {
+    BoardOf(carrier, index)->SetLockFaults(faults);
+}
+
+void SetDriverBuffers(Carrier carrier, uint32_t index, bool driverBuffers) {
+    BoardOf(carrier, index)->SetDriverBuffers(driverBuffers);
+}
+
+uint32_t OutstandingBuffers(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->OutstandingBuffers();
+}
+
+uint32_t OpenTransferCount(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->OpenTransfers();
+}
+
+// ------------------------------------------------------------------------------------------------
+// Trace, configuration, model
+
+std::vector<TraceEntry> Trace(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->Trace();
+}
+
+void ClearTrace(Carrier carrier, uint32_t index) {
+    BoardOf(carrier, index)->ClearTrace();
+}
+
+std::vector<uint32_t> ReceivedCommandWords(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->CommandWords();
+}
+
+Configuration LastConfiguration(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->LastConfiguration();
+}
+
+void SetModel(Carrier carrier, uint32_t index, Model model) {
+    BoardOf(carrier, index)->SetModel(model);
+}
+
+Model FittedModel(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->GetModel();
+}
+
+void SetSignal(Carrier carrier, uint32_t index, const Signal& signal) {
+    BoardOf(carrier, index)->SetSignal(signal);
+}
+
+Signal GetSignal(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->GetSignal();
+}
+
+CaptureLayout ActiveCapture(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index)->ActiveCapture();
+}
+
+std::vector<uint32_t> MemoryWords(Carrier carrier, uint32_t index, uint32_t address,
+                                  uint32_t count) {
+    return BoardOf(carrier, index)->MemoryWords(address, count);
+}
+
+void SetLeftoverWords(Carrier carrier, uint32_t index, uint32_t words) {
+    BoardOf(carrier, index)->SetLeftoverWords(words);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Driver board front end
+
+void DriverBoard::ResetModule() {
+    BoardOf(m_carrier, m_index)->ResetModule();
+}
+
+void DriverBoard::ResetCarrier() {
+    BoardOf(m_carrier, m_index)->ResetCarrier();
+}
+
+void DriverBoard::Read(Link link, void* buffer, uint32_t bytes, Operation operation) {
+    BoardOf(m_carrier, m_index)->Read(LinkId{link, 0}, buffer, bytes, operation);
+}
+
+void DriverBoard::Write(Link link, const void* buffer, uint32_t bytes, Operation operation) {
+    BoardOf(m_carrier, m_index)->Write(LinkId{link, 0}, buffer, bytes, operation);
+}
+
+void DriverBoard::CancelLink(Link link, Operation operation) {
+    BoardOf(m_carrier, m_index)->CancelLink(LinkId{link, 0}, operation);
+}
+
+void* DriverBoard::AllocateBuffer(uint32_t bytes, uint32_t* out) {
+    return BoardOf(m_carrier, m_index)->AllocateBuffer(bytes, out);
+}
+
+void DriverBoard::FreeBuffer(void* buffer) {
+    BoardOf(m_carrier, m_index)->FreeBuffer(buffer);
+}
+
+RynTransfer* DriverBoard::OpenTransfer(uint32_t kind, uint32_t channel, void* buffer,
+                                       uint32_t bytes) {
+    return BoardOf(m_carrier, m_index)->OpenTransfer(kind, channel, buffer, bytes);
+}
+
+void DriverBoard::TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes) {
+    BoardOf(m_carrier, m_index)->TransferRead(handle, offset, bytes);
+}
+
+void DriverBoard::TransferWrite(RynTransfer* handle, uint32_t offset, uint32_t bytes) {
+    BoardOf(m_carrier, m_index)->TransferWrite(handle, offset, bytes);
+}
+
+void DriverBoard::CloseTransfer(RynTransfer* handle) {
+    BoardOf(m_carrier, m_index)->CloseTransfer(handle);
+}
+
+void DriverBoard::Cancel(uint32_t kind, uint32_t channel) {
+    BoardOf(m_carrier, m_index)->Cancel(kind, channel);
 }
 
 }  // namespace rynsim

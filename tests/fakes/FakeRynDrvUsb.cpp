@@ -3,28 +3,40 @@
 
 extern "C" {
 #ifndef OMIT_RynUsbOpen
-RYN_API int RynUsbOpen(int) { return 0; }
+RYN_API int RynUsbOpen(int) {
+    return 0;
+}
 #endif
 #ifndef OMIT_RynUsbClose
 RYN_API void RynUsbClose() {}
 #endif
 #ifndef OMIT_RynUsbOpenBoard
-RYN_API IRynUsbBoard* RynUsbOpenBoard(uint32_t) { return nullptr; }
+RYN_API IRynUsbBoard* RynUsbOpenBoard(uint32_t) {
+    return nullptr;
+}
 #endif
 #ifndef OMIT_RynUsbCloseBoard
 RYN_API void RynUsbCloseBoard(IRynUsbBoard*) {}
 #endif
 #ifndef OMIT_RynUsbGetBoardIndex
-RYN_API int RynUsbGetBoardIndex(uint32_t) { return -1; }
+RYN_API int RynUsbGetBoardIndex(uint32_t) {
+    return -1;
+}
 #endif
 #ifndef OMIT_RynUsbGetBoardCount
-RYN_API int RynUsbGetBoardCount() { return 0; }
+RYN_API int RynUsbGetBoardCount() {
+    return 0;
+}
 #endif
 #ifndef OMIT_RynUsbGetBoardInfo
-RYN_API int RynUsbGetBoardInfo(uint32_t, void*) { return 0; }
+RYN_API int RynUsbGetBoardInfo(uint32_t, void*) {
+    return 0;
+}
 #endif
 #ifndef OMIT_RynUsbGetError
-RYN_API intptr_t RynUsbGetError(uint32_t) { return 0; }
+RYN_API intptr_t RynUsbGetError(uint32_t) {
+    return 0;
+}
 #endif
 #ifndef OMIT_RynUsbSetRefreshCallback
 RYN_API void RynUsbSetRefreshCallback(RynRefreshCallback, void*) {}
@@ -33,6 +45,8 @@ RYN_API void RynUsbSetRefreshCallback(RynRefreshCallback, void*) {}
 RYN_API void RynUsbSetHWStatusCallback(RynHWStatusCallback, void*) {}
 #endif
 #ifndef OMIT_RynUsbGetDLLVer
-RYN_API uint32_t RynUsbGetDLLVer() { return 0; }
+RYN_API uint32_t RynUsbGetDLLVer() {
+    return 0;
+}
 #endif
 }

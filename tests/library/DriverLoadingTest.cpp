@@ -34,17 +34,34 @@ OpenFailure OpenExpectingFailure(ScenarioDir& dir) {
 }
 
 const char* const kRynDrvChecks[] = {
-    "RynOpen",          "RynClose",         "RynOpenBoard",          "RynCloseBoard",
-    "RynGetBoardInfo",  "RynGetBoardCount", "RynGetError",           "RynSetRefreshCallback",
-    "RynSetHWStatusCallback", "RynGetBoardIndex", "RynGetDLLVer",    "RynGetDLLBuildNo",
-    "RynGetPluginVersion",    "RynGetFactory",
+    "RynOpen",
+    "RynClose",
+    "RynOpenBoard",
+    "RynCloseBoard",
+    "RynGetBoardInfo",
+    "RynGetBoardCount",
+    "RynGetError",
+    "RynSetRefreshCallback",
+    "RynSetHWStatusCallback",
+    "RynGetBoardIndex",
+    "RynGetDLLVer",
+    "RynGetDLLBuildNo",
+    "RynGetPluginVersion",
+    "RynGetFactory",
 };
 
 const char* const kRynDrvUsbChecks[] = {
-    "RynUsbOpen",         "RynUsbClose",         "RynUsbOpenBoard",
-    "RynUsbCloseBoard",   "RynUsbGetBoardCount", "RynUsbGetBoardIndex",
-    "RynUsbGetBoardInfo", "RynUsbGetError",      "RynUsbSetRefreshCallback",
-    "RynUsbSetHWStatusCallback", "RynUsbGetDLLVer",
+    "RynUsbOpen",
+    "RynUsbClose",
+    "RynUsbOpenBoard",
+    "RynUsbCloseBoard",
+    "RynUsbGetBoardCount",
+    "RynUsbGetBoardIndex",
+    "RynUsbGetBoardInfo",
+    "RynUsbGetError",
+    "RynUsbSetRefreshCallback",
+    "RynUsbSetHWStatusCallback",
+    "RynUsbGetDLLVer",
 };
 
 class DriverLoading : public testing::Test {

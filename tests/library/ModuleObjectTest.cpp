@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "SimFixture.h"
 
@@ -10,10 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-size_t ThreadsOfThisProcess() {
+size_t WatchdogThreads() {
     size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        ++count;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        count += name == "RynWatchdog";
     }
     return count;
 }
@@ -52,13 +55,14 @@ TEST_F(ModuleObject, CallbackIsStoredAndCleared) {
 }
 
 TEST_F(ModuleObject, EachObjectRunsOneWatchdogThreadUntilItIsClosed) {
-    const size_t before = ThreadsOfThisProcess();
+    EXPECT_EQ(WatchdogThreads(), 0u);
     auto first = Open();
     auto second = Open();
-    EXPECT_EQ(ThreadsOfThisProcess(), before + 2);
+    EXPECT_EQ(WatchdogThreads(), 2u);
     second.reset();
+    EXPECT_EQ(WatchdogThreads(), 1u);
     first.reset();
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(WatchdogThreads(), 0u);
 }
 
 TEST_F(ModuleObject, DestructionDeletesTheTemporaryFileInTheCurrentDirectory) {
@@ -68,9 +72,7 @@ TEST_F(ModuleObject, DestructionDeletesTheTemporaryFileInTheCurrentDirectory) {
     fs::current_path(dir);
     std::ofstream("RawData.tmp") << "left over";
     std::ofstream("Other.tmp") << "kept";
-    {
-        auto module = Open();
-    }
+    { auto module = Open(); }
     EXPECT_FALSE(fs::exists(dir / "RawData.tmp"));
     EXPECT_TRUE(fs::exists(dir / "Other.tmp"));
     {

@@ -13,12 +13,9 @@ TEST(LibraryFileName, MapsLibraryNamesToThisPlatformsFiles) {
         const char* name;
         const char* file;
     } cases[] = {
-        {"RynDrv.dll", "libRynDrv.so"},
-        {"RynDrvUsb.DLL", "libRynDrvUsb.so"},
-        {"RynFPGA", "libRynFPGA.so"},
-        {"libRynSim.so", "libRynSim.so"},
-        {"libm.so.6", "libm.so.6"},
-        {"/opt/ryn/libRynDrv.so", "/opt/ryn/libRynDrv.so"},
+        {"RynDrv.dll", "libRynDrv.so"}, {"RynDrvUsb.DLL", "libRynDrvUsb.so"},
+        {"RynFPGA", "libRynFPGA.so"},   {"libRynSim.so", "libRynSim.so"},
+        {"libm.so.6", "libm.so.6"},     {"/opt/ryn/libRynDrv.so", "/opt/ryn/libRynDrv.so"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LibraryFileName(c.name), c.file) << c.name;

@@ -2,7 +2,9 @@
 
 namespace ryntest {
 
-std::string BinaryDir() { return RYN_BIN_DIR "/"; }
+std::string BinaryDir() {
+    return RYN_BIN_DIR "/";
+}
 
 ModuleLibrary::ModuleLibrary(const std::string& path)
     : m_handle(ryn::platform::LoadLibraryByName(path.c_str())) {
@@ -11,7 +13,9 @@ ModuleLibrary::ModuleLibrary(const std::string& path)
     }
 }
 
-ModuleLibrary::~ModuleLibrary() { ryn::platform::UnloadLibrary(m_handle); }
+ModuleLibrary::~ModuleLibrary() {
+    ryn::platform::UnloadLibrary(m_handle);
+}
 
 ModuleLibrary& BuiltLibrary() {
     static ModuleLibrary library;

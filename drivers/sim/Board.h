@@ -1,0 +1,142 @@
+// One simulated carrier board: its links with their FIFOs, blocking and cancels, its faults, its
+// trace, its driver buffers and block transfers, and the module fitted on it. Every call runs
+// under the board's lock; blocked calls wait on its condition variable, so a cancel, a write that
+// brings an answer or a fault switched off wakes them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Module.h"
+#include "RynBoard.h"
+#include "RynSim.h"
+
+// An open block transfer; the handle the PCI board object hands out.
+struct RynTransfer {
+    uint32_t kind = 0;
+    uint32_t channel = 0;
+    uint8_t* buffer = nullptr;
+    uint32_t bytes = 0;
+};
+
+namespace rynsim::detail {
+
+struct LinkId {
+    Link link = Link::kComport;
+    uint32_t channel = 0;
+    auto operator<=>(const LinkId&) const = default;
+};
+
+class Board {
+public:
+    Board(Carrier carrier, uint32_t index);
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // Board operations of the driver front ends.
+    void ResetModule();
+    void ResetCarrier();
+    void Read(LinkId link, void* buffer, uint32_t bytes, Operation operation);
+    void Write(LinkId link, const void* buffer, uint32_t bytes, Operation operation);
+    void CancelLink(LinkId link, Operation operation);
+    void* AllocateBuffer(uint32_t bytes, uint32_t* out);
+    void FreeBuffer(void* buffer);
+    RynTransfer* OpenTransfer(uint32_t kind, uint32_t channel, void* buffer, uint32_t bytes);
+    void TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes);
+    void TransferWrite(RynTransfer* handle, uint32_t offset, uint32_t bytes);
+    void CloseTransfer(RynTransfer* handle);
+    void Cancel(uint32_t kind, uint32_t channel);
+    RynBoardInfo Info();
+
+    // Set-up and inspection for the world and the tests.
+    void Retire();
+    BoardCounters Counters();
+    void CountResetModule();
+    void CountResetCarrier();
+    void SetInfoType(uint32_t type);
+    void Queue(LinkId link, const std::vector<uint8_t>& bytes);
+    size_t Pending(LinkId link);
+    uint32_t Blocked(LinkId link);
+    bool WaitUntilBlocked(LinkId link, std::chrono::milliseconds timeout);
+    void SetRegister(uint32_t address, uint16_t value);
+    uint16_t Register(uint32_t address);
+    void SetLinkFault(LinkId link, const LinkFault& fault);
+    void SetOperationError(Operation operation, const OperationError& error);
+    void ClearOperationError(Operation operation);
+    void SetGone(bool gone);
+    void SetLockFaults(uint32_t faults);
+    void SetDriverBuffers(bool driverBuffers);
+    uint32_t OutstandingBuffers();
+    uint32_t OpenTransfers();
+    std::vector<TraceEntry> Trace();
+    void ClearTrace();
+    std::vector<uint32_t> CommandWords();
+    Configuration LastConfiguration();
+    void SetModel(Model model);
+    Model GetModel();
+    void SetSignal(const Signal& signal);
+    Signal GetSignal();
+    CaptureLayout ActiveCapture();
+    std::vector<uint32_t> MemoryWords(uint32_t address, uint32_t count);
+    void SetLeftoverWords(uint32_t words);
+
+private:
+    using Lock = std::unique_lock<std::mutex>;
+    using Clock = std::chrono::steady_clock;
+
+    struct LinkState {
+        std::deque<uint8_t> fifo;
+        LinkFault fault;
+        uint32_t waiters = 0;
+        uint64_t cancels = 0;  // counts only cancels that found a waiter
+    };
+    struct InjectedError {
+        OperationError error;
+        uint32_t skipLeft = 0;
+        uint32_t countLeft = 0;
+    };
+
+    LinkId CommandPort() const;
+    LinkState& State(LinkId link) { return m_links[link]; }
+    void CheckGone() const;
+    // The injected error this call must throw, if any.
+    const OperationError* TakeError(Operation operation);
+    [[noreturn]] void Raise(const OperationError& error) const;
+    void AddTrace(TraceEntry entry);
+
+    // Waits, counted as blocked on the link, until ready() holds or the deadline passes; throws
+    // cancelCode when the link is cancelled meanwhile and the gone error when the board goes.
+    template <typename Ready>
+    void Wait(Lock& lock, LinkState& state, uint32_t cancelCode, Ready ready,
+              const Clock::time_point* deadline);
+    void SitOutSetup(Lock& lock, const LinkState& state);
+    void SitOutLatency(Lock& lock, LinkState& state, uint32_t bytes, uint32_t cancelCode);
+    void ReadLocked(Lock& lock, LinkId link, uint8_t* out, uint32_t bytes);
+    void WriteLocked(Lock& lock, LinkId link, const uint8_t* data, uint32_t bytes);
+    RynTransfer& FindTransfer(RynTransfer* handle);
+
+    const Carrier m_carrier;
+    const uint32_t m_index;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_gone = false;
+    bool m_retired = false;
+    BoardCounters m_counters;
+    uint32_t m_infoType;
+    std::map<LinkId, LinkState> m_links;
+    std::map<Operation, InjectedError> m_errors;
+    bool m_driverBuffers = false;
+    std::map<void*, std::unique_ptr<uint8_t[]>> m_buffers;
+    std::map<RynTransfer*, std::unique_ptr<RynTransfer>> m_transfers;
+    std::vector<TraceEntry> m_trace;
+    Module m_module;
+};
+
+}  // namespace rynsim::detail

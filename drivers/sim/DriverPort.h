@@ -1,0 +1,42 @@
+// What the simulated driver libraries reach of the simulated world: the open and close of a
+// driver, the board information, and the operations of one board. The board objects of RynDrv and
+// RynDrvUsb are thin front ends over a DriverBoard.
+#pragma once
+
+#include <cstdint>
+
+#include "RynBoard.h"
+#include "RynSim.h"
+
+namespace rynsim {
+
+// Counts the open, applies the configuration file named by RYNSIM_CONFIG (a file that cannot be
+// read or parsed is reported on standard error and fails the open) and returns the open result.
+RYNSIM_API int OpenDriver(Carrier carrier, const char* driverName);
+RYNSIM_API void CloseDriver(Carrier carrier);
+// Fills the board information record; false when there is no such board.
+RYNSIM_API bool GetBoardInfo(Carrier carrier, uint32_t index, RynBoardInfo* info);
+
+class RYNSIM_API DriverBoard {
+public:
+    DriverBoard(Carrier carrier, uint32_t index) : m_carrier(carrier), m_index(index) {}
+
+    void ResetModule();
+    void ResetCarrier();
+    void Read(Link link, void* buffer, uint32_t bytes, Operation operation);
+    void Write(Link link, const void* buffer, uint32_t bytes, Operation operation);
+    void CancelLink(Link link, Operation operation);
+    void* AllocateBuffer(uint32_t bytes, uint32_t* out);
+    void FreeBuffer(void* buffer);
+    RynTransfer* OpenTransfer(uint32_t kind, uint32_t channel, void* buffer, uint32_t bytes);
+    void TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes);
+    void TransferWrite(RynTransfer* handle, uint32_t offset, uint32_t bytes);
+    void CloseTransfer(RynTransfer* handle);
+    void Cancel(uint32_t kind, uint32_t channel);
+
+private:
+    Carrier m_carrier;
+    uint32_t m_index;
+};
+
+}  // namespace rynsim

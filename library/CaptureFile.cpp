@@ -1,0 +1,251 @@
+#include "CaptureFile.h"
+
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "RynErrorCodes.h"
+#include "RynFPGA1.h"
+#include "UniqueFile.h"
+
+namespace {
+
+constexpr const char* kRynSourceFile = kRynCoreSource;
+constexpr char kLineEnd[] = "\r\n";
+constexpr size_t kLineEndBytes = sizeof kLineEnd - 1;
+constexpr size_t kBlockBytes = 1 << 20;
+// Longest sample line: 20 digits (2^64 - 1) and the line end; also room for the 8-byte store of
+// the short lines.
+constexpr size_t kMaxSampleBytes = kLineEndBytes + 20;
+
+constexpr std::array<char, 200> MakeDigitPairs() {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
+
+constexpr std::array<uint64_t, 20> MakePowersOfTen() {
+    std::array<uint64_t, 20> powers{};
+    uint64_t power = 1;
+    for (uint64_t& entry : powers) {
+        entry = power;
+        power *= 10;
+    }
+    return powers;
+}
+
+constexpr std::array<uint64_t, 20> kPowersOfTen = MakePowersOfTen();
+
+// Number of decimal digits without a branch per digit: log10 estimated from the bit width
+// (1233 / 4096 is just above log10(2)), then corrected by one comparison.
+unsigned DecimalDigits(uint64_t value) {
+    const uint64_t odd = value | 1;  // the same digit count; keeps 0 at one digit
+    const auto estimate = static_cast<unsigned>(std::bit_width(odd) * 1233) >> 12;
+    return estimate + 1 - (odd < kPowersOfTen[estimate] ? 1 : 0);
+}
+
+// Writes value in decimal at out, two digits per step from the right; returns the end.
+template <typename Unsigned>
+char* WriteDecimal(char* out, Unsigned value) {
+    char* const end = out + DecimalDigits(value);
+    char* first = end;
+    while (value >= 100) {
+        const auto pair = static_cast<size_t>(value % 100);
+        value = static_cast<Unsigned>(value / 100);
+        first -= 2;
+        std::memcpy(first, kDigitPairs.data() + 2 * pair, 2);
+    }
+    if (value >= 10) {
+        std::memcpy(first - 2, kDigitPairs.data() + 2 * static_cast<size_t>(value), 2);
+    } else {
+        first[-1] = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+char* WriteSigned(char* out, int32_t value) {
+    if (value >= 0) {
+        return WriteDecimal(out, static_cast<uint32_t>(value));
+    }
+    *out++ = '-';
+    return WriteDecimal(out, 0u - static_cast<uint32_t>(value));
+}
+
+// The common case of samples up to 16 bits, below 100000: all five digits and the line end are
+// put together in one 64-bit word, the leading zeros shifted out, and the word stored at once.
+// Writes up to 8 bytes at out; returns the end of the line.
+char* WriteShortLine(char* out, uint32_t value) {
+    // Characters are placed from the low byte up; the byte swap below makes that memory order on
+    // any machine.
+    const auto pair = [](uint32_t twoDigits) {
+        return uint64_t{static_cast<uint8_t>(kDigitPairs[2 * twoDigits])} |
+               uint64_t{static_cast<uint8_t>(kDigitPairs[2 * twoDigits + 1])} << 8;
+    };
+    const uint32_t high = value / 100;
+    uint64_t text = uint64_t{static_cast<uint8_t>('0' + high / 100)} | pair(high % 100) << 8 |
+                    pair(value % 100) << 24;
+    const unsigned digits = DecimalDigits(value);
+    text >>= 8 * (5 - digits);
+    text |= uint64_t{0x0A0D} << (8 * digits);  // "\r\n" in memory order
+    if constexpr (std::endian::native == std::endian::big) {
+        text = __builtin_bswap64(text);
+    }
+    std::memcpy(out, &text, sizeof text);
+    return out + digits + kLineEndBytes;
+}
+
+// Gathers text in one large block and hands it to the file whole; remembers a failed write.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::FILE* file)
+        : m_file(file), m_block(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
+
+    // Room for one more sample's text.
+    char* Reserve() {
+        if (kBlockBytes - m_used < kMaxSampleBytes) {
+            Flush();
+        }
+        return m_block.get() + m_used;
+    }
+    void Commit(char* end) { m_used = static_cast<size_t>(end - m_block.get()); }
+    // Takes back the last bytes appended; they are still in the block.
+    void Retract(size_t length) { m_used -= length; }
+    void Append(const char* text, size_t length) {
+        if (kBlockBytes - m_used < length) {
+            Flush();
+        }
+        std::memcpy(m_block.get() + m_used, text, length);
+        m_used += length;
+    }
+    void Flush() {
+        if (m_used != 0 && std::fwrite(m_block.get(), 1, m_used, m_file) != m_used) {
+            m_failed = true;
+        }
+        m_used = 0;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    std::FILE* m_file;
+    std::unique_ptr<char[]> m_block;
+    size_t m_used = 0;
+    bool m_failed = false;
+};
+
+// The line that dates an acquisition: an empty line, then DD/MM/YYYY at hh:mm:ss.
+void WriteTimestamp(BlockWriter& writer) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "\r\n%02d/%02d/%04d at %02d:%02d:%02d\r\n",
+                                     local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+                                     local.tm_hour, local.tm_min, local.tm_sec);
+    writer.Append(line, static_cast<size_t>(length));
+}
+
+// Every element of the buffer through toLine, which writes its value and a line end and returns
+// the end. The last value keeps no line end.
+template <typename Element, typename ToLine>
+void WriteSamples(BlockWriter& writer, const uint8_t* data, size_t count, ToLine toLine) {
+    for (size_t i = 0; i < count; ++i) {
+        Element element;
+        std::memcpy(&element, data + i * sizeof(Element), sizeof element);
+        writer.Commit(toLine(writer.Reserve(), element));
+    }
+    if (count != 0) {
+        writer.Retract(kLineEndBytes);
+    }
+}
+
+char* EndLine(char* out) {
+    std::memcpy(out, kLineEnd, kLineEndBytes);
+    return out + kLineEndBytes;
+}
+
+// Values are the element widened with its sign to 32 bits and masked to the width, so below 32
+// bits they run from 0 to 2^bits - 1 and 32 bits print signed. Elements of 33 to 64 bits are
+// masked to the width and printed unsigned.
+void WriteAllSamples(BlockWriter& writer, const uint8_t* data, uint32_t bytes, uint32_t bits) {
+    if (bits <= 8) {
+        const uint32_t mask = (1u << bits) - 1;
+        WriteSamples<int8_t>(writer, data, bytes, [mask](char* out, int8_t element) {
+            return WriteShortLine(out, static_cast<uint32_t>(int32_t{element}) & mask);
+        });
+    } else if (bits <= 16) {
+        const uint32_t mask = (1u << bits) - 1;
+        WriteSamples<int16_t>(writer, data, bytes / 2, [mask](char* out, int16_t element) {
+            return WriteShortLine(out, static_cast<uint32_t>(int32_t{element}) & mask);
+        });
+    } else if (bits < 32) {
+        const uint32_t mask = (1u << bits) - 1;
+        WriteSamples<uint32_t>(writer, data, bytes / 4, [mask](char* out, uint32_t element) {
+            return EndLine(WriteDecimal(out, element & mask));
+        });
+    } else if (bits == 32) {
+        WriteSamples<int32_t>(writer, data, bytes / 4, [](char* out, int32_t element) {
+            return EndLine(WriteSigned(out, element));
+        });
+    } else {
+        const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+        WriteSamples<uint64_t>(writer, data, bytes / 8, [mask](char* out, uint64_t element) {
+            return EndLine(WriteDecimal(out, element & mask));
+        });
+    }
+}
+
+}  // namespace
+
+namespace ryn {
+
+void StoreSamplesToFile(const char* fileName, const void* data, uint32_t bytes,
+                        uint32_t bitsPerSample, const uint16_t* options) {
+    if (data == nullptr) {
+        RYN_RAISE(kErrBuffer);
+    }
+    const bool append = options != nullptr && (*options & 0x00FF) != 0;
+    const bool timestamp = options != nullptr && (*options & 0xFF00) != 0;
+    // Binary mode: the CR LF line ends are written as such, so the file reads the same everywhere.
+    UniqueFile file(fileName != nullptr ? std::fopen(fileName, append ? "ab" : "wb") : nullptr);
+    if (!file) {
+        RYN_RAISE(kErrOpenFile);
+    }
+    BlockWriter writer(file.get());
+    if (timestamp) {
+        WriteTimestamp(writer);
+    }
+    if (append) {
+        writer.Append(kLineEnd, kLineEndBytes);
+    }
+    // The header lines stay in the file even when the width turns out to be wrong.
+    if (bitsPerSample == 0 || bitsPerSample > 64) {
+        writer.Flush();
+        file.reset();
+        RYN_RAISE(kErrBitCount);
+    }
+    WriteAllSamples(writer, static_cast<const uint8_t*>(data), bytes, bitsPerSample);
+    writer.Flush();
+    // A file that did not take every byte must not pass as stored.
+    if (!CloseChecked(file) || writer.Failed()) {
+        RYN_RAISE(kErrOpenFile);
+    }
+}
+
+}  // namespace ryn
+
+void CRynFPGA::StoreDataToFile(const char* fileName, const void* data, uint32_t bytes,
+                               uint32_t bitsPerSample, const uint16_t* options) {
+    ryn::StoreSamplesToFile(fileName, data, bytes, bitsPerSample, options);
+}

@@ -1,0 +1,65 @@
+// Loading a configuration into the module's FPGA: from a bitstream (extracted into the raw form
+// first), from a file already in raw form, or the quick restart that sends only the end word.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "RynErrorCodes.h"
+#include "RynFPGA1.h"
+#include "SBFManage.h"
+#include "Thread.h"
+#include "UniqueFile.h"
+
+namespace {
+
+constexpr const char* kRynSourceFile = kRynCoreSource;
+constexpr const char* kBitstreamMark = ".bit";             // case-sensitive, anywhere in the name
+constexpr uint8_t kEndWord[4] = {0x00, 0xBC, 0xBC, 0xBC};  // 0xBCBCBC00, little-endian
+constexpr uint32_t kSettleMs = 100;
+
+bool IsBitstreamName(const char* fileName) {
+    return fileName != nullptr && std::strstr(fileName, kBitstreamMark) != nullptr;
+}
+
+}  // namespace
+
+void CRynFPGA::ConfigureFPGA(const char* fileName, bool quick) {
+    if (IsBitstreamName(fileName) && !quick) {
+        ExtractRawData(fileName, m_szRawFile);
+        LoadRawFile(m_szRawFile, false);
+    } else {
+        LoadRawFile(fileName, quick);
+    }
+    ryn::platform::SleepMs(kSettleMs);
+}
+
+void CRynFPGA::ExtractRawData(const char* bitFile, const char* rawFile) {
+    ExtractRawDataFile(bitFile, rawFile);
+}
+
+// Sends with WriteData through the interface, so a model that overrides it is obeyed here too.
+void CRynFPGA::LoadRawFile(const char* fileName, bool quick) {
+    ResetModule();
+    if (quick) {
+        WriteData(kEndWord, sizeof kEndWord, kRynLinkComport);
+        return;
+    }
+    UniqueFile file(fileName != nullptr ? std::fopen(fileName, "rb") : nullptr);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
+        RYN_RAISE(ryn::kErrRawFile);
+    }
+    // One transfer carries the whole file, and a transfer's size is 32-bit.
+    const long size = std::ftell(file.get());
+    if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX) {
+        RYN_RAISE(ryn::kErrRawFile);
+    }
+    const auto bytes = static_cast<uint32_t>(size);
+    const auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    // A short read would send a configuration cut short: treat it as an unreadable file.
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
+        std::fread(data.get(), 1, bytes, file.get()) != bytes) {
+        RYN_RAISE(ryn::kErrRawFile);
+    }
+    WriteData(data.get(), bytes, kRynLinkComport);
+}

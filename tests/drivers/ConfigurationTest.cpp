@@ -1,0 +1,114 @@
+// FPGA configuration over the command port: after a module reset everything is configuration
+// data until the end word, which the module records before it decodes command words again.
+#include "DriverFixture.h"
+
+namespace ryntest {
+namespace {
+
+using rynsim::Carrier;
+using rynsim::Link;
+
+const std::vector<uint8_t> kStartWord = {0xBC, 0xBC, 0xBC, 0xBC};
+const std::vector<uint8_t> kEndWord = {0x00, 0xBC, 0xBC, 0xBC};
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+class ConfigurationTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        m_board = OpenPci();
+    }
+    void Write(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+        m_board->ComportWrite(bytes.data() + from, static_cast<uint32_t>(to - from));
+    }
+    IRynBoard* m_board = nullptr;
+};
+
+TEST_F(ConfigurationTest, AFreshModuleCountsAsConfigured) {
+    const rynsim::Configuration fresh = rynsim::LastConfiguration(Carrier::kPci, 0);
+    EXPECT_TRUE(fresh.configured);
+    EXPECT_EQ(fresh.loads, 0u);
+    WriteRegister(m_board, 0x1D, 0x000F);
+    EXPECT_EQ(ReadRegister(m_board, 0x1D), 0x001D000Fu);
+}
+
+TEST_F(ConfigurationTest, EverythingUpToTheEndWordIsConfigurationData) {
+    // The payload holds what would be command words; none of them may act.
+    const std::vector<uint8_t> payload =
+        Joined({LittleEndian(0x10030005), {0x12, 0x00, 0xBC}, LittleEndian(0x20030000), {0x7F}});
+    const std::vector<uint8_t> stream =
+        Joined({kStartWord, payload, kEndWord, LittleEndian(0x10040009)});
+    WriteRegister(m_board, 6, 1);
+    m_board->ResetModule();
+    EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).configured);
+    EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 6), 0) << "a reset clears the registers";
+
+    // Cut so that the end word straddles two writes and the word after it shares the last one.
+    const size_t endAt = kStartWord.size() + payload.size();
+    Write(stream, 0, 5);
+    Write(stream, 5, endAt + 2);
+    EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).configured);
+    Write(stream, endAt + 2, stream.size());
+
+    const rynsim::Configuration done = rynsim::LastConfiguration(Carrier::kPci, 0);
+    EXPECT_TRUE(done.configured);
+    EXPECT_EQ(done.loads, 1u);
+    EXPECT_FALSE(done.quick);
+    EXPECT_TRUE(done.startWord);
+    EXPECT_EQ(done.bytes, Joined({kStartWord, payload}));
+    EXPECT_EQ(done.byteCount, kStartWord.size() + payload.size());
+    EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 3), 0);
+    EXPECT_EQ(rynsim::PendingBytes(Carrier::kPci, 0, Link::kComport), 0u) << "no answer";
+    EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 4), 9) << "the word after the end word acts";
+    EXPECT_EQ(rynsim::ReceivedCommandWords(Carrier::kPci, 0),
+              (std::vector<uint32_t>{0x10060001, 0x10040009}));
+}
+
+TEST_F(ConfigurationTest, TheChecksumIsTheCrc32OfTheBytesAndTheStartWordIsOptional) {
+    const std::string text = "123456789";
+    m_board->ResetModule();
+    const std::vector<uint8_t> stream = Joined({{text.begin(), text.end()}, kEndWord});
+    Write(stream, 0, stream.size());
+    const rynsim::Configuration done = rynsim::LastConfiguration(Carrier::kPci, 0);
+    EXPECT_FALSE(done.startWord);
+    EXPECT_EQ(done.byteCount, 9u);
+    EXPECT_EQ(done.checksum, 0xCBF43926u);  // the CRC-32 check value
+}
+
+TEST_F(ConfigurationTest, QuickConfigurationIsTheEndWordAloneAfterAReset) {
+    m_board->ResetModule();
+    Write({0x01, 0x02, 0x03}, 0, 3);
+    m_board->ResetModule();  // a reset drops what came before
+    Write(kEndWord, 0, 4);
+    const rynsim::Configuration quick = rynsim::LastConfiguration(Carrier::kPci, 0);
+    EXPECT_TRUE(quick.configured);
+    EXPECT_TRUE(quick.quick);
+    EXPECT_EQ(quick.byteCount, 0u);
+    EXPECT_EQ(quick.loads, 1u);
+}
+
+TEST_F(DriverTest, TheUsbCarrierConfiguresThroughItsOwnLink) {
+    rynsim::SetBoardCount(Carrier::kUsb, 1);
+    IRynUsbBoard* board = OpenUsb();
+    board->Reset();
+    const std::vector<uint8_t> stream =
+        Joined({kStartWord, {0xAA, 0x55}, kEndWord, LittleEndian(0x20000000)});
+    board->Write(stream.data(), static_cast<uint32_t>(stream.size()));
+    const rynsim::Configuration done = rynsim::LastConfiguration(Carrier::kUsb, 0);
+    EXPECT_TRUE(done.configured);
+    EXPECT_EQ(done.bytes, Joined({kStartWord, {0xAA, 0x55}}));
+    uint32_t answer = 1;
+    board->Read(&answer, 4);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(rynsim::LastConfiguration(Carrier::kPci, 0).loads, 0u) << "the PCI board saw nothing";
+}
+
+}  // namespace
+}  // namespace ryntest

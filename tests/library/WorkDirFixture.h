@@ -1,0 +1,72 @@
+// Fixture for tests of the module library that read and write files: each test runs on the
+// simulated carrier in a fresh, empty working directory of its own (the module object keeps its
+// temporary configuration file in the current directory) that is removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "SimFixture.h"
+
+namespace ryntest {
+
+class WorkDirFixture : public SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        m_home = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "ryn-work-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        std::filesystem::current_path(m_dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_home);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        SimFixture::TearDown();
+    }
+
+    static void WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    static std::string ReadFile(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::filesystem::path m_home;
+    std::filesystem::path m_dir;
+};
+
+// The code of the RYNExc that action throws, or 0 when it throws none.
+inline uint32_t ThrownCode(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RYNExc& error) {
+        return error.nCode;
+    }
+    return 0;
+}
+
+// The record that action throws; fails the test when it throws none.
+inline RYNExc ThrownRecord(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RYNExc& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error was raised";
+    return RYNExc{};
+}
+
+}  // namespace ryntest
