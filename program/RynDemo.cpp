@@ -8,7 +8,7 @@
 namespace {
 
 void PrintSent(uint32_t word, void* context) {
-    std::printf("%s: sending 0x%08x\n", static_cast<const char*>(context), word);
+    std::printf("Sending to %s: 0x%08x\n", static_cast<const char*>(context), word);
 }
 
 }  // namespace
@@ -41,6 +41,23 @@ int main() {
         module->ResetCarrier();
         module->ResetModule();
         std::printf("Carrier and module reset\n");
+
+        std::printf("* Quick configuration of the FPGA ...\n");
+        module->ConfigureFPGA("", true);
+        std::printf("FPGA configured\n");
+
+        std::printf("* Writing registers ...\n");
+        module->WriteRegister(0x00000000);
+        module->WriteRegister(0x00000067);
+        module->WriteRegister(0x00000000);
+        std::printf("Registers written\n");
+
+        std::printf("* Storing a test waveform ...\n");
+        int32_t samples[16];
+        module->GenerateWaveform(0, 100, 16.0f, 1.0f, samples, sizeof samples);
+        const uint16_t noOptions = 0;
+        module->StoreDataToFile("RynDemo.txt", samples, sizeof samples, 32, &noOptions);
+        std::printf("16 sine samples stored in RynDemo.txt\n");
     } catch (RYNExc& error) {
         std::printf("ERROR: %s\n", error.szText);
         status = 1;
