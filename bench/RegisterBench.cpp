@@ -35,9 +35,11 @@ void BM_BoardComportWrite(benchmark::State& state) {
     ResolveFunction<PFN_RynClose>(driver, "RynClose")();
     UnloadLibrary(driver);
 }
-BENCHMARK(BM_BoardComportWrite);
+BENCHMARK(BM_BoardComportWrite)->UseRealTime();
 
-void CountWord(uint32_t, void* context) { ++*static_cast<uint64_t*>(context); }
+void CountWord(uint32_t, void* context) {
+    ++*static_cast<uint64_t*>(context);
+}
 
 void BM_WriteRegister(benchmark::State& state) {
     rynsim::ResetWorld();
@@ -56,7 +58,7 @@ void BM_WriteRegister(benchmark::State& state) {
     state.SetLabel(state.range(0) != 0 ? "with callback" : "no callback");
     library.Close(module);
 }
-BENCHMARK(BM_WriteRegister)->Arg(0)->Arg(1);
+BENCHMARK(BM_WriteRegister)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 

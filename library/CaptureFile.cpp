@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include "Clock.h"
 #include "RynErrorCodes.h"
 #include "RynFPGA1.h"
 #include "UniqueFile.h"
@@ -142,13 +143,7 @@ private:
 
 // The line that dates an acquisition: an empty line, then DD/MM/YYYY at hh:mm:ss.
 void WriteTimestamp(BlockWriter& writer) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = ryn::platform::LocalTimeNow();
     char line[64];
     const int length = std::snprintf(line, sizeof line, "\r\n%02d/%02d/%04d at %02d:%02d:%02d\r\n",
                                      local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
