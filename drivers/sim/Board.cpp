@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "RynExc.h"
@@ -97,6 +98,23 @@ const OperationError* Board::TakeError(Operation operation) {
 void Board::Raise(const OperationError& error) const {
     RaiseRynError(error.code, kRynSourceFile, static_cast<uint32_t>(__LINE__),
                   error.text.empty() ? nullptr : error.text.c_str());
+}
+
+std::optional<OperationError> Board::InjectError(Operation operation) {
+    const OperationError* error = TakeError(operation);
+    if (error == nullptr) {
+        return std::nullopt;
+    }
+    if (!error->actFirst) {
+        Raise(*error);
+    }
+    return *error;  // a copy: the table may change while the operation waits unlocked
+}
+
+void Board::RaiseAfterEffect(const std::optional<OperationError>& error) const {
+    if (error) {
+        Raise(*error);
+    }
 }
 
 void Board::AddTrace(TraceEntry entry) {
@@ -212,10 +230,7 @@ RynTransfer& Board::FindTransfer(RynTransfer* handle) {
 void Board::ResetModule() {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kResetModule);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(Operation::kResetModule);
     ++m_counters.resetModule;
     TraceEntry entry;
     entry.kind = TraceKind::kResetModule;
@@ -223,59 +238,40 @@ void Board::ResetModule() {
     AddTrace(std::move(entry));
     m_module.Reset();
     m_changed.notify_all();
-    if (error != nullptr) {
-        Raise(*error);
-    }
+    RaiseAfterEffect(error);
 }
 
 void Board::ResetCarrier() {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kResetCarrier);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(Operation::kResetCarrier);
     ++m_counters.resetCarrier;
     TraceEntry entry;
     entry.kind = TraceKind::kResetCarrier;
     AddTrace(std::move(entry));
-    if (error != nullptr) {
-        Raise(*error);
-    }
+    RaiseAfterEffect(error);
 }
 
 void Board::Read(LinkId link, void* buffer, uint32_t bytes, Operation operation) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(operation);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(operation);
     if (buffer == nullptr && bytes != 0) {
         RYN_RAISE(ryn::kErrDriverParameter);
     }
-    const OperationError copy = error != nullptr ? *error : OperationError{};
     ReadLocked(lock, link, static_cast<uint8_t*>(buffer), bytes);
-    if (error != nullptr) {
-        Raise(copy);
-    }
+    RaiseAfterEffect(error);
 }
 
 void Board::Write(LinkId link, const void* buffer, uint32_t bytes, Operation operation) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(operation);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(operation);
     if (buffer == nullptr && bytes != 0) {
         RYN_RAISE(ryn::kErrDriverParameter);
     }
-    const OperationError copy = error != nullptr ? *error : OperationError{};
     WriteLocked(lock, link, static_cast<const uint8_t*>(buffer), bytes);
-    if (error != nullptr) {
-        Raise(copy);
-    }
+    RaiseAfterEffect(error);
 }
 
 void Board::CancelLink(LinkId link, Operation operation) {
@@ -291,19 +287,14 @@ void Board::CancelLink(LinkId link, Operation operation) {
         entry.kind2 = kRynTransferChannel;
     }
     AddTrace(std::move(entry));
-    const OperationError* error = TakeError(operation);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(operation);
     // Only a call blocked right now is cancelled; a cancel that finds nobody is forgotten.
     LinkState& state = State(link);
     if (state.waiters > 0) {
         ++state.cancels;
         m_changed.notify_all();
     }
-    if (error != nullptr) {
-        Raise(*error);
-    }
+    RaiseAfterEffect(error);
 }
 
 void Board::Cancel(uint32_t kind, uint32_t channel) {
@@ -326,8 +317,8 @@ void Board::Cancel(uint32_t kind, uint32_t channel) {
 void* Board::AllocateBuffer(uint32_t bytes, uint32_t* out) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kAllocateBuffer);
-    if (error != nullptr) {
+    // An allocation that fails hands out nothing, whether or not it was to act first.
+    if (const OperationError* error = TakeError(Operation::kAllocateBuffer)) {
         Raise(*error);
     }
     TraceEntry entry;
@@ -350,10 +341,7 @@ void* Board::AllocateBuffer(uint32_t bytes, uint32_t* out) {
 void Board::FreeBuffer(void* buffer) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kFreeBuffer);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(Operation::kFreeBuffer);
     TraceEntry entry;
     entry.kind = TraceKind::kFreeBuffer;
     AddTrace(std::move(entry));
@@ -361,18 +349,13 @@ void Board::FreeBuffer(void* buffer) {
     if (m_buffers.erase(buffer) == 0) {
         RYN_RAISE(ryn::kErrDriverParameter);
     }
-    if (error != nullptr) {
-        Raise(*error);
-    }
+    RaiseAfterEffect(error);
 }
 
 RynTransfer* Board::OpenTransfer(uint32_t kind, uint32_t channel, void* buffer, uint32_t bytes) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kOpenTransfer);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(Operation::kOpenTransfer);
     TraceEntry entry;
     entry.kind = TraceKind::kOpenTransfer;
     entry.kind2 = kind;
@@ -397,57 +380,40 @@ RynTransfer* Board::OpenTransfer(uint32_t kind, uint32_t channel, void* buffer, 
     transfer->bytes = bytes;
     RynTransfer* handle = transfer.get();
     m_transfers.emplace(handle, std::move(transfer));
-    if (error != nullptr) {
-        Raise(*error);
-    }
+    RaiseAfterEffect(error);
     return handle;
 }
 
 void Board::TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kTransferRead);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
-    const OperationError copy = error != nullptr ? *error : OperationError{};
+    const std::optional<OperationError> error = InjectError(Operation::kTransferRead);
     RynTransfer& transfer = FindTransfer(handle);
     if (static_cast<uint64_t>(offset) + bytes > transfer.bytes) {
         RYN_RAISE(ryn::kErrDriverParameter);
     }
     ReadLocked(lock, TransferLink(transfer.kind, transfer.channel), transfer.buffer + offset,
                bytes);
-    if (error != nullptr) {
-        Raise(copy);
-    }
+    RaiseAfterEffect(error);
 }
 
 void Board::TransferWrite(RynTransfer* handle, uint32_t offset, uint32_t bytes) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kTransferWrite);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
-    const OperationError copy = error != nullptr ? *error : OperationError{};
+    const std::optional<OperationError> error = InjectError(Operation::kTransferWrite);
     RynTransfer& transfer = FindTransfer(handle);
     if (static_cast<uint64_t>(offset) + bytes > transfer.bytes) {
         RYN_RAISE(ryn::kErrDriverParameter);
     }
     WriteLocked(lock, TransferLink(transfer.kind, transfer.channel), transfer.buffer + offset,
                 bytes);
-    if (error != nullptr) {
-        Raise(copy);
-    }
+    RaiseAfterEffect(error);
 }
 
 void Board::CloseTransfer(RynTransfer* handle) {
     Lock lock(m_mutex);
     CheckGone();
-    const OperationError* error = TakeError(Operation::kCloseTransfer);
-    if (error != nullptr && !error->actFirst) {
-        Raise(*error);
-    }
+    const std::optional<OperationError> error = InjectError(Operation::kCloseTransfer);
     const RynTransfer& transfer = FindTransfer(handle);
     TraceEntry entry;
     entry.kind = TraceKind::kCloseTransfer;
@@ -456,9 +422,7 @@ void Board::CloseTransfer(RynTransfer* handle) {
     entry.link = transfer.kind == kRynTransferQlk ? Link::kQlk : Link::kChannel;
     AddTrace(std::move(entry));
     m_transfers.erase(handle);
-    if (error != nullptr) {
-        Raise(*error);
-    }
+    RaiseAfterEffect(error);
 }
 
 RynBoardInfo Board::Info() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Module.h"
@@ -109,6 +110,10 @@ private:
     // The injected error this call must throw, if any.
     const OperationError* TakeError(Operation operation);
     [[noreturn]] void Raise(const OperationError& error) const;
+    // The error injected into this call, if any: raised at once, or returned to be raised by
+    // RaiseAfterEffect when the operation is to take effect first.
+    std::optional<OperationError> InjectError(Operation operation);
+    void RaiseAfterEffect(const std::optional<OperationError>& error) const;
     void AddTrace(TraceEntry entry);
 
     // Waits, counted as blocked on the link, until ready() holds or the deadline passes; throws
