@@ -1,6 +1,5 @@
 // Captures: each model's register sequence arms its capture, and reads then deliver the generated
 // signal in that model's layout; register answers are never mixed into the data.
-#include <thread>
 
 #include "DriverFixture.h"
 
@@ -95,12 +94,7 @@ TEST_P(CaptureTest, TheSequenceArmsTheModelsLayoutAndReadsDeliverItsSamples) {
         << rynsim::CaptureLayoutName(rynsim::ActiveCapture(Carrier::kPci, 0));
     if (layout == CaptureLayout::kNone) {
         // Nothing armed: a read blocks until cancelled.
-        Thrown thrown;
-        std::thread reader([&] { thrown = ThrownBy([&] { ReadComport(m_board, 4); }); });
-        ASSERT_TRUE(rynsim::WaitUntilBlocked(Carrier::kPci, 0, Link::kComport, 5000));
-        m_board->ComportCancel(0);
-        reader.join();
-        EXPECT_EQ(thrown.code, 0x00020002u);
+        EXPECT_EQ(ComportReadEndedByCancel(m_board, 4).code, 0x00020002u);
         return;
     }
     const std::vector<uint8_t> first = ReadComport(m_board, 40);

@@ -1,6 +1,7 @@
 #include "DriverFixture.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace ryntest {
 
@@ -112,6 +113,17 @@ std::vector<uint8_t> DriverTest::ReadComport(IRynBoard* board, uint32_t bytes) {
     std::vector<uint8_t> data(bytes);
     board->ComportRead(data.data(), bytes);
     return data;
+}
+
+Thrown DriverTest::ComportReadEndedByCancel(IRynBoard* board, uint32_t bytes) {
+    Thrown thrown;
+    std::thread reader([&] { thrown = ThrownBy([&] { ReadComport(board, bytes); }); });
+    const bool blocked =
+        rynsim::WaitUntilBlocked(rynsim::Carrier::kPci, 0, rynsim::Link::kComport, 5000);
+    board->ComportCancel(0);
+    reader.join();
+    EXPECT_TRUE(blocked) << "the read did not block";
+    return thrown;
 }
 
 }  // namespace ryntest

@@ -70,6 +70,9 @@ protected:
     static void WriteRegister(IRynBoard* board, uint32_t address, uint16_t value);
     static void WriteRegisters(IRynBoard* board, const std::vector<RegisterWrite>& writes);
     static std::vector<uint8_t> ReadComport(IRynBoard* board, uint32_t bytes);
+    // Starts a comport read of board 0 of the PCI carrier on another thread, waits until it
+    // blocks, cancels it and returns what it threw: a read that had its data throws nothing.
+    static Thrown ComportReadEndedByCancel(IRynBoard* board, uint32_t bytes);
 
     DriverLibraries& m_drivers = DriverLibraries::Get();
 

@@ -1,6 +1,5 @@
 // Ryn427: words written through registers 0xB and 0xC land in the module memory at the block that
 // SetupPlayback set, and StartPlayback plays that block back once over the comport.
-#include <thread>
 
 #include "DriverFixture.h"
 
@@ -58,12 +57,7 @@ TEST_F(Ryn427Test, MemoryWrittenThroughRegistersIsPlayedBackOverTheComport) {
     }
 
     // The block is played once: the FIFO is drained and a further read waits.
-    Thrown thrown;
-    std::thread reader([&] { thrown = ThrownBy([&] { ReadComport(m_board, 4); }); });
-    ASSERT_TRUE(rynsim::WaitUntilBlocked(Carrier::kPci, 0, Link::kComport, 5000));
-    m_board->ComportCancel(0);
-    reader.join();
-    EXPECT_EQ(thrown.code, 0x00020002u);
+    EXPECT_EQ(ComportReadEndedByCancel(m_board, 4).code, 0x00020002u);
 }
 
 TEST_F(Ryn427Test, TheBlockLengthCountsInUnitsOfEightBytes) {
@@ -72,12 +66,7 @@ TEST_F(Ryn427Test, TheBlockLengthCountsInUnitsOfEightBytes) {
     WriteRegisters(m_board, kStartPlayback);
 
     // Only 8 of the 12 bytes are played, so a 12-byte read waits and takes nothing.
-    Thrown thrown;
-    std::thread reader([&] { thrown = ThrownBy([&] { ReadComport(m_board, 12); }); });
-    ASSERT_TRUE(rynsim::WaitUntilBlocked(Carrier::kPci, 0, Link::kComport, 5000));
-    m_board->ComportCancel(0);
-    reader.join();
-    EXPECT_EQ(thrown.code, 0x00020002u);
+    EXPECT_EQ(ComportReadEndedByCancel(m_board, 12).code, 0x00020002u);
 
     const std::vector<uint8_t> played = ReadComport(m_board, 8);
     EXPECT_EQ(WordAt(played, 0), 1u);

@@ -1,6 +1,5 @@
 // Ryn479: stopping a capture leaves words on the comport for the library's DrainComport, and the
 // board information record carries the configured carrier type.
-#include <thread>
 
 #include "DriverFixture.h"
 
@@ -41,12 +40,7 @@ TEST_F(Ryn479Test, StoppingACaptureLeavesTheNextWordsOfTheStreamToDrain) {
         drained.insert(drained.end(), word.begin(), word.end());
     }
     EXPECT_EQ(drained, rynsim::CaptureBytes(CaptureLayout::kBytesI, m_signal, 10, 12));
-    Thrown thrown;
-    std::thread reader([&] { thrown = ThrownBy([&] { ReadComport(m_board, 4); }); });
-    ASSERT_TRUE(rynsim::WaitUntilBlocked(Carrier::kPci, 0, Link::kComport, 5000));
-    m_board->ComportCancel(0);
-    reader.join();
-    EXPECT_EQ(thrown.code, 0x00020002u);
+    EXPECT_EQ(ComportReadEndedByCancel(m_board, 4).code, 0x00020002u);
 }
 
 TEST_F(Ryn479Test, NoWordsAreLeftWhenNoCaptureRanOrNoneAreAskedFor) {
