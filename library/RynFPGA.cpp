@@ -32,6 +32,10 @@ RYN_API void RynFPGAClose(IFRynFPGA* object) {
     delete object;
 }
 
+// The board queries pass straight through to the started drivers. Before any open, or when
+// RynDrv's open failed, RynDrv is not there to ask: they then answer as for a carrier without
+// boards (count 0, index -1, nothing filled, no error text) instead of calling into nothing.
+
 RYN_API int RynGetBoardCount() {
     if (g_pDrvUsbLoad != nullptr) {
         return g_pDrvUsbLoad->RynUsbGetBoardCount();

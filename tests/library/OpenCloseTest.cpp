@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "RynBoard.h"
 #include "RynErrorCodes.h"
 #include "SimFixture.h"
 
@@ -128,4 +129,36 @@ TEST_F(OpenClose, BoardCountComesFromRynDrvUsbWhenItIsUsable) {
     auto pciOnly = Open(0);
     EXPECT_EQ(Library().GetBoardCount(), 1);
     EXPECT_EQ(Library().GetBoardIndex(2), -1);
+}
+
+TEST_F(OpenClose, BoardQueriesAnswerFromTheStartedDrivers) {
+    using InfoQuery = int (*)(uint32_t, void*);
+    using ErrorQuery = intptr_t (*)(uint32_t);
+    const auto pciInfo = Library().Get<InfoQuery>("RynGetBoardInfo");
+    const auto usbInfo = Library().Get<InfoQuery>("RynUsbGetBoardInfo");
+    const auto pciError = Library().Get<ErrorQuery>("RynGetError");
+    const auto usbError = Library().Get<ErrorQuery>("RynUsbGetError");
+
+    // No driver started yet: the queries answer as for a carrier without boards.
+    RynBoardInfo info{};
+    info.nType = 0xDEAD;
+    EXPECT_EQ(Library().GetBoardCount(), 0);
+    EXPECT_EQ(Library().GetBoardIndex(0), -1);
+    EXPECT_EQ(pciInfo(0, &info), 0);
+    EXPECT_EQ(usbInfo(0, &info), 0);
+    EXPECT_EQ(info.nType, 0xDEADu);
+    EXPECT_EQ(pciError(0x000C000A), 0);
+
+    rynsim::SetBoardCount(Carrier::kUsb, 1);
+    rynsim::SetBoardInfoType(Carrier::kUsb, 0, 8);
+    auto module = Open();
+    ASSERT_NE(pciInfo(0, &info), 0);
+    EXPECT_EQ(info.nType, 1u);
+    ASSERT_NE(usbInfo(0, &info), 0);
+    EXPECT_EQ(info.nType, 8u);
+    for (const ErrorQuery query : {pciError, usbError}) {
+        const auto* text = reinterpret_cast<const char*>(query(0x00020002));
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, "The comport read operation was cancelled.");
+    }
 }
