@@ -5,7 +5,7 @@
 #include "RynErrorCodes.h"
 
 namespace {
-constexpr const char* kRynSourceFile = "../Include/RynDrvLoad.h";
+constexpr const char* kRynSourceFile = "../Include/RynDrvLoad.cpp";
 
 template <typename Fn>
 void Resolve(ryn::platform::LibraryHandle library, Fn& slot, const char* name) {

@@ -7,7 +7,7 @@
 #include "RynErrorCodes.h"
 
 namespace {
-constexpr const char* kRynSourceFile = "../Include/RynDrvUsbLoad.h";
+constexpr const char* kRynSourceFile = "../Include/RynDrvUsbLoad.cpp";
 
 template <typename Fn>
 void Resolve(ryn::platform::LibraryHandle library, Fn& slot, const char* name) {

@@ -77,7 +77,7 @@ TEST_F(DriverLoading, MissingRynDrv) {
     const OpenFailure failure = OpenExpectingFailure(dir);
     EXPECT_EQ(failure.error.nCode, ryn::kErrDrvLoad);
     EXPECT_STREQ(failure.error.szText, "Could not find RynDrv.dll");
-    EXPECT_STREQ(failure.error.szFile, "../Include/RynDrvLoad.h");
+    EXPECT_STREQ(failure.error.szFile, "../Include/RynDrvLoad.cpp");
     EXPECT_EQ(failure.error.nAddition, 0u);
     EXPECT_EQ(failure.messageBoxes, "");
     EXPECT_EQ(rynsim::DriverOpens(rynsim::Carrier::kUsb), 0u) << "RynDrvUsb tried after a failure";
@@ -123,7 +123,7 @@ TEST_F(DriverLoading, MissingRynDrvUsbShowsTheSystemCodeThenTheText) {
     const OpenFailure failure = OpenExpectingFailure(dir);
     EXPECT_EQ(failure.error.nCode, ryn::kErrDrvUsbLoad);
     EXPECT_STREQ(failure.error.szText, "Could not find RynDrvUsb.dll");
-    EXPECT_STREQ(failure.error.szFile, "../Include/RynDrvUsbLoad.h");
+    EXPECT_STREQ(failure.error.szFile, "../Include/RynDrvUsbLoad.cpp");
     EXPECT_EQ(failure.messageBoxes, "Error: 2\nError: Could not find RynDrvUsb.dll\n");
 }
 
