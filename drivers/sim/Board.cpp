@@ -384,16 +384,20 @@ RynTransfer* Board::OpenTransfer(uint32_t kind, uint32_t channel, void* buffer, 
     return handle;
 }
 
-void Board::TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes) {
-    Lock lock(m_mutex);
-    CheckGone();
-    const std::optional<OperationError> error = InjectError(Operation::kTransferRead);
+Board::TransferSpan Board::SpanOf(RynTransfer* handle, uint32_t offset, uint32_t bytes) {
     RynTransfer& transfer = FindTransfer(handle);
     if (static_cast<uint64_t>(offset) + bytes > transfer.bytes) {
         RYN_RAISE(ryn::kErrDriverParameter);
     }
-    ReadLocked(lock, TransferLink(transfer.kind, transfer.channel), transfer.buffer + offset,
-               bytes);
+    return {TransferLink(transfer.kind, transfer.channel), transfer.buffer + offset};
+}
+
+void Board::TransferRead(RynTransfer* handle, uint32_t offset, uint32_t bytes) {
+    Lock lock(m_mutex);
+    CheckGone();
+    const std::optional<OperationError> error = InjectError(Operation::kTransferRead);
+    const TransferSpan span = SpanOf(handle, offset, bytes);
+    ReadLocked(lock, span.link, span.data, bytes);
     RaiseAfterEffect(error);
 }
 
@@ -401,12 +405,8 @@ void Board::TransferWrite(RynTransfer* handle, uint32_t offset, uint32_t bytes) 
     Lock lock(m_mutex);
     CheckGone();
     const std::optional<OperationError> error = InjectError(Operation::kTransferWrite);
-    RynTransfer& transfer = FindTransfer(handle);
-    if (static_cast<uint64_t>(offset) + bytes > transfer.bytes) {
-        RYN_RAISE(ryn::kErrDriverParameter);
-    }
-    WriteLocked(lock, TransferLink(transfer.kind, transfer.channel), transfer.buffer + offset,
-                bytes);
+    const TransferSpan span = SpanOf(handle, offset, bytes);
+    WriteLocked(lock, span.link, span.data, bytes);
     RaiseAfterEffect(error);
 }
 

@@ -113,6 +113,13 @@ private:
     // The error injected into this call, if any: raised at once, or returned to be raised by
     // RaiseAfterEffect when the operation is to take effect first.
     std::optional<OperationError> InjectError(Operation operation);
+    // Link and bytes of an open transfer that a read or write at offset may use; refuses a range
+    // beyond the transfer's buffer.
+    struct TransferSpan {
+        LinkId link;
+        uint8_t* data;
+    };
+    TransferSpan SpanOf(RynTransfer* handle, uint32_t offset, uint32_t bytes);
     void RaiseAfterEffect(const std::optional<OperationError>& error) const;
     void AddTrace(TraceEntry entry);
 
