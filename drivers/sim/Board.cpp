@@ -282,9 +282,9 @@ void Board::CancelLink(LinkId link, Operation operation) {
     entry.link = link.link;
     entry.channel = link.channel;
     if (link.link == Link::kQlk) {
-        entry.kind2 = kRynTransferQlk;
+        entry.transferKind = kRynTransferQlk;
     } else if (link.link == Link::kChannel) {
-        entry.kind2 = kRynTransferChannel;
+        entry.transferKind = kRynTransferChannel;
     }
     AddTrace(std::move(entry));
     const std::optional<OperationError> error = InjectError(operation);
@@ -305,7 +305,7 @@ void Board::Cancel(uint32_t kind, uint32_t channel) {
         if (kind != kRynTransferQlk && kind != kRynTransferChannel) {
             TraceEntry entry;
             entry.kind = TraceKind::kCancel;
-            entry.kind2 = kind;
+            entry.transferKind = kind;
             entry.channel = channel;
             AddTrace(std::move(entry));
         }
@@ -358,7 +358,7 @@ RynTransfer* Board::OpenTransfer(uint32_t kind, uint32_t channel, void* buffer, 
     const std::optional<OperationError> error = InjectError(Operation::kOpenTransfer);
     TraceEntry entry;
     entry.kind = TraceKind::kOpenTransfer;
-    entry.kind2 = kind;
+    entry.transferKind = kind;
     entry.channel = channel;
     entry.bytes = bytes;
     entry.link = kind == kRynTransferQlk ? Link::kQlk : Link::kChannel;
@@ -417,7 +417,7 @@ void Board::CloseTransfer(RynTransfer* handle) {
     const RynTransfer& transfer = FindTransfer(handle);
     TraceEntry entry;
     entry.kind = TraceKind::kCloseTransfer;
-    entry.kind2 = transfer.kind;
+    entry.transferKind = transfer.kind;
     entry.channel = transfer.channel;
     entry.link = transfer.kind == kRynTransferQlk ? Link::kQlk : Link::kChannel;
     AddTrace(std::move(entry));
@@ -452,16 +452,6 @@ BoardCounters Board::Counters() {
     return m_counters;
 }
 
-void Board::CountResetModule() {
-    Lock lock(m_mutex);
-    ++m_counters.resetModule;
-}
-
-void Board::CountResetCarrier() {
-    Lock lock(m_mutex);
-    ++m_counters.resetCarrier;
-}
-
 void Board::SetInfoType(uint32_t type) {
     Lock lock(m_mutex);
     m_infoType = type;
@@ -490,16 +480,6 @@ bool Board::WaitUntilBlocked(LinkId link, std::chrono::milliseconds timeout) {
     return m_changed.wait_for(lock, timeout, [&] { return state.waiters > 0; });
 }
 
-void Board::SetRegister(uint32_t address, uint16_t value) {
-    Lock lock(m_mutex);
-    m_module.PresetRegister(address, value);
-}
-
-uint16_t Board::Register(uint32_t address) {
-    Lock lock(m_mutex);
-    return m_module.RegisterValue(address);
-}
-
 void Board::SetLinkFault(LinkId link, const LinkFault& fault) {
     Lock lock(m_mutex);
     State(link).fault = fault;
@@ -520,11 +500,6 @@ void Board::SetGone(bool gone) {
     Lock lock(m_mutex);
     m_gone = gone || m_retired;
     m_changed.notify_all();
-}
-
-void Board::SetLockFaults(uint32_t faults) {
-    Lock lock(m_mutex);
-    m_module.SetLockFaults(faults);
 }
 
 void Board::SetDriverBuffers(bool driverBuffers) {
@@ -550,51 +525,6 @@ std::vector<TraceEntry> Board::Trace() {
 void Board::ClearTrace() {
     Lock lock(m_mutex);
     m_trace.clear();
-}
-
-std::vector<uint32_t> Board::CommandWords() {
-    Lock lock(m_mutex);
-    return m_module.CommandWords();
-}
-
-Configuration Board::LastConfiguration() {
-    Lock lock(m_mutex);
-    return m_module.LastConfiguration();
-}
-
-void Board::SetModel(Model model) {
-    Lock lock(m_mutex);
-    m_module.SetModel(model);
-}
-
-Model Board::GetModel() {
-    Lock lock(m_mutex);
-    return m_module.GetModel();
-}
-
-void Board::SetSignal(const Signal& signal) {
-    Lock lock(m_mutex);
-    m_module.SetSignal(signal);
-}
-
-Signal Board::GetSignal() {
-    Lock lock(m_mutex);
-    return m_module.GetSignal();
-}
-
-CaptureLayout Board::ActiveCapture() {
-    Lock lock(m_mutex);
-    return m_module.Layout();
-}
-
-std::vector<uint32_t> Board::MemoryWords(uint32_t address, uint32_t count) {
-    Lock lock(m_mutex);
-    return m_module.MemoryWords(address, count);
-}
-
-void Board::SetLeftoverWords(uint32_t words) {
-    Lock lock(m_mutex);
-    m_module.SetLeftoverWords(words);
 }
 
 }  // namespace rynsim::detail

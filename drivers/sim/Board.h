@@ -56,37 +56,35 @@ public:
     void Cancel(uint32_t kind, uint32_t channel);
     RynBoardInfo Info();
 
+    // Runs f(module) under the board's lock, for the settings and inspection of the module, and
+    // wakes blocked calls afterwards: a setting may be what they wait for.
+    template <typename F>
+    auto WithModule(F&& f) {
+        Lock lock(m_mutex);
+        struct Wake {
+            std::condition_variable& changed;
+            ~Wake() { changed.notify_all(); }
+        } wake{m_changed};
+        return f(m_module);
+    }
+
     // Set-up and inspection for the world and the tests.
     void Retire();
     BoardCounters Counters();
-    void CountResetModule();
-    void CountResetCarrier();
     void SetInfoType(uint32_t type);
     void Queue(LinkId link, const std::vector<uint8_t>& bytes);
     size_t Pending(LinkId link);
     uint32_t Blocked(LinkId link);
     bool WaitUntilBlocked(LinkId link, std::chrono::milliseconds timeout);
-    void SetRegister(uint32_t address, uint16_t value);
-    uint16_t Register(uint32_t address);
     void SetLinkFault(LinkId link, const LinkFault& fault);
     void SetOperationError(Operation operation, const OperationError& error);
     void ClearOperationError(Operation operation);
     void SetGone(bool gone);
-    void SetLockFaults(uint32_t faults);
     void SetDriverBuffers(bool driverBuffers);
     uint32_t OutstandingBuffers();
     uint32_t OpenTransfers();
     std::vector<TraceEntry> Trace();
     void ClearTrace();
-    std::vector<uint32_t> CommandWords();
-    Configuration LastConfiguration();
-    void SetModel(Model model);
-    Model GetModel();
-    void SetSignal(const Signal& signal);
-    Signal GetSignal();
-    CaptureLayout ActiveCapture();
-    std::vector<uint32_t> MemoryWords(uint32_t address, uint32_t count);
-    void SetLeftoverWords(uint32_t words);
 
 private:
     using Lock = std::unique_lock<std::mutex>;

@@ -74,12 +74,28 @@ void Module::ReceiveConfiguration(const uint8_t* data, size_t bytes, std::deque<
     done.startWord = done.bytes.size() >= 4 &&
                      std::equal(std::begin(kStartWord), std::end(kStartWord), done.bytes.begin());
     done.quick = done.bytes.empty();
-    done.configured = true;
     ++done.loads;
-    // Whatever follows the end word in the same write is already meant for the configured FPGA.
+    // A stream without the start word is no configuration; the end word alone brings back the
+    // one the module holds, if it holds one.
+    if (done.startWord) {
+        done.received = true;
+    }
+    done.configured = done.startWord || (done.quick && done.received);
+    if (!done.configured) {
+        ++done.rejected;
+    }
+    // Whatever follows the end word in the same write is meant for the configured FPGA, or is the
+    // next attempt at a configuration when this one failed.
     const std::vector<uint8_t> rest(end + 4, m_incomingConfiguration.end());
     m_incomingConfiguration.clear();
-    ReceiveCommandBytes(rest.data(), rest.size(), outbox);
+    Receive(rest.data(), rest.size(), outbox);
+}
+
+void Module::SetConfigured(bool configured) {
+    m_configuration.configured = configured;
+    m_configuration.received = configured;
+    m_incomingConfiguration.clear();
+    m_partialWord.clear();
 }
 
 void Module::ReceiveCommandBytes(const uint8_t* data, size_t bytes, std::deque<uint8_t>& outbox) {

@@ -21,6 +21,8 @@ public:
     const Signal& GetSignal() const { return m_signal; }
     void SetLeftoverWords(uint32_t words) { m_leftoverWords = words; }
     void SetLockFaults(uint32_t faults) { m_lockFaults = faults; }
+    // true: holds a configuration and runs it; false: holds none.
+    void SetConfigured(bool configured);
 
     // Module reset: the FPGA loses its configuration and its registers; every later byte on the
     // command port is configuration data until the end word.
