@@ -59,7 +59,8 @@ LinkId TransferLink(uint32_t kind, uint32_t channel) {
 Board::Board(Carrier carrier, uint32_t index)
     : m_carrier(carrier),
       m_index(index),
-      m_infoType(carrier == Carrier::kPci ? kRynCarrierPci : kRynCarrierUsb) {}
+      m_infoType(carrier == Carrier::kPci ? kRynCarrierPci : kRynCarrierUsb),
+      m_module(CommandPort().link) {}
 
 Board::~Board() = default;
 
@@ -118,7 +119,24 @@ void Board::RaiseAfterEffect(const std::optional<OperationError>& error) const {
 }
 
 void Board::AddTrace(TraceEntry entry) {
+    if (!m_traceLimit.enabled) {
+        return;
+    }
     m_trace.push_back(std::move(entry));
+    if (m_traceLimit.last != 0 && m_trace.size() > m_traceLimit.last) {
+        m_trace.pop_front();
+    }
+}
+
+void Board::SetTraceLimit(const RecordLimit& limit) {
+    Lock lock(m_mutex);
+    m_traceLimit = limit;
+    if (!limit.enabled) {
+        m_trace.clear();
+    }
+    while (limit.last != 0 && m_trace.size() > limit.last) {
+        m_trace.pop_front();
+    }
 }
 
 template <typename Ready>
@@ -180,7 +198,7 @@ void Board::ReadLocked(Lock& lock, LinkId link, uint8_t* out, uint32_t bytes) {
         if (state.fault.neverAnswers) {
             return false;
         }
-        const uint64_t stream = m_module.StreamAvailable();
+        const uint64_t stream = m_module.StreamAvailable(link.link);
         return state.fifo.size() >= bytes || stream >= bytes - state.fifo.size();
     };
     Wait(lock, state, cancelCode, ready, nullptr);
@@ -189,7 +207,7 @@ void Board::ReadLocked(Lock& lock, LinkId link, uint8_t* out, uint32_t bytes) {
     state.fifo.erase(state.fifo.begin(),
                      state.fifo.begin() + static_cast<std::ptrdiff_t>(fromFifo));
     if (fromFifo < bytes) {
-        m_module.TakeStream(out + fromFifo, bytes - fromFifo);
+        m_module.TakeStream(link.link, out + fromFifo, bytes - fromFifo);
     }
 }
 
@@ -210,8 +228,8 @@ void Board::WriteLocked(Lock& lock, LinkId link, const uint8_t* data, uint32_t b
     AddTrace(std::move(entry));
 
     if (link == CommandPort()) {
-        LinkState& port = State(CommandPort());
-        m_module.Receive(data, bytes, port.fifo);
+        m_module.Receive(data, bytes,
+                         [this](Link to) -> std::deque<uint8_t>& { return State({to, 0}).fifo; });
         m_changed.notify_all();
     }
 }
@@ -519,7 +537,7 @@ uint32_t Board::OpenTransfers() {
 
 std::vector<TraceEntry> Board::Trace() {
     Lock lock(m_mutex);
-    return m_trace;
+    return {m_trace.begin(), m_trace.end()};
 }
 
 void Board::ClearTrace() {

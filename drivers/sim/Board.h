@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "LinkId.h"
 #include "Module.h"
 #include "RynBoard.h"
 #include "RynSim.h"
@@ -27,12 +28,6 @@ struct RynTransfer {
 };
 
 namespace rynsim::detail {
-
-struct LinkId {
-    Link link = Link::kComport;
-    uint32_t channel = 0;
-    auto operator<=>(const LinkId&) const = default;
-};
 
 class Board {
 public:
@@ -85,6 +80,7 @@ public:
     uint32_t OpenTransfers();
     std::vector<TraceEntry> Trace();
     void ClearTrace();
+    void SetTraceLimit(const RecordLimit& limit);
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -145,7 +141,8 @@ private:
     bool m_driverBuffers = false;
     std::map<void*, std::unique_ptr<uint8_t[]>> m_buffers;
     std::map<RynTransfer*, std::unique_ptr<RynTransfer>> m_transfers;
-    std::vector<TraceEntry> m_trace;
+    std::deque<TraceEntry> m_trace;
+    RecordLimit m_traceLimit;
     Module m_module;
 };
 

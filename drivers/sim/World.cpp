@@ -168,7 +168,11 @@ void CloseDriver(Carrier carrier) {
 }
 
 bool GetBoardInfo(Carrier carrier, uint32_t index, RynBoardInfo* info) {
-    if (info == nullptr || index >= BoardCount(carrier)) {
+    if (info == nullptr) {
+        return false;
+    }
+    if (index >= BoardCount(carrier)) {
+        *info = RynBoardInfo{};  // a board this carrier does not have: a zeroed record
         return false;
     }
     *info = BoardOf(carrier, index)->Info();
@@ -297,6 +301,49 @@ std::vector<uint32_t> MemoryWords(Carrier carrier, uint32_t index, uint32_t addr
 
 void SetLeftoverWords(Carrier carrier, uint32_t index, uint32_t words) {
     WithModule(carrier, index, [&](Module& m) { m.SetLeftoverWords(words); });
+}
+
+SampleFormat ActiveSampleFormat(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.Format(); });
+}
+
+CaptureCount CaptureByteCount(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.Count(); });
+}
+
+void SetTraceLimit(Carrier carrier, uint32_t index, const RecordLimit& limit) {
+    BoardOf(carrier, index)->SetTraceLimit(limit);
+}
+
+void SetCommandWordLimit(Carrier carrier, uint32_t index, const RecordLimit& limit) {
+    WithModule(carrier, index, [&](Module& m) { m.SetCommandWordLimit(limit); });
+}
+
+// ------------------------------------------------------------------------------------------------
+// Decoded settings
+
+SamplingClock DecodedSamplingClock(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.DecodeSamplingClock(); });
+}
+
+void SetExternalClock(Carrier carrier, uint32_t index, double frequencyMHz) {
+    WithModule(carrier, index, [&](Module& m) { m.SetExternalClock(frequencyMHz); });
+}
+
+Ad9510Settings DecodedAd9510(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.DecodeAd9510(); });
+}
+
+Cdcm7005Settings DecodedCdcm7005(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.DecodeCdcm7005(); });
+}
+
+DacState DecodedDac(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.Dac(); });
+}
+
+void SetRyn586Timing(Carrier carrier, uint32_t index, const Ryn586Timing& timing) {
+    WithModule(carrier, index, [&](Module& m) { m.SetRyn586Timing(timing); });
 }
 
 // ------------------------------------------------------------------------------------------------
