@@ -228,8 +228,9 @@ void Board::WriteLocked(Lock& lock, LinkId link, const uint8_t* data, uint32_t b
     AddTrace(std::move(entry));
 
     if (link == CommandPort()) {
-        m_module.Receive(data, bytes,
-                         [this](Link to) -> std::deque<uint8_t>& { return State({to, 0}).fifo; });
+        m_module.Receive(data, bytes, [this](Link to) -> std::deque<uint8_t>& {
+            return State({to, 0}).fifo;
+        });
         m_changed.notify_all();
     }
 }

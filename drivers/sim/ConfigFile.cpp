@@ -84,8 +84,8 @@ uint32_t ParseUnsigned(const std::string& text, const char* what, uint32_t high 
         throw ParseError(std::string(what) + " must be an unsigned number, not \"" + text + "\"");
     }
     if (value > high) {
-        throw ParseError(std::string(what) + " must be at most " + std::to_string(high) +
-                         ", not " + text);
+        throw ParseError(std::string(what) + " must be at most " + std::to_string(high) + ", not " +
+                         text);
     }
     return static_cast<uint32_t>(value);
 }

@@ -53,8 +53,8 @@ SamplingClock Module::DecodeSamplingClock() const {
     clock.oscillatorMHz = OscillatorFrequency(clock.oscillatorWord);
     bool counters = false;
     for (uint32_t k = 0; k < 4; ++k) {
-        const uint32_t latch = static_cast<uint32_t>(m_registers[0x803 + 2 * k]) << 16 |
-                               m_registers[0x802 + 2 * k];
+        const uint32_t latch =
+            static_cast<uint32_t>(m_registers[0x803 + 2 * k]) << 16 | m_registers[0x802 + 2 * k];
         clock.latches[k] = latch;
         if ((latch & 3) == 2) {
             clock.referenceDivider = (latch >> 2) & 0x3FFF;
@@ -65,8 +65,8 @@ SamplingClock Module::DecodeSamplingClock() const {
         }
     }
     if (counters && clock.referenceDivider != 0) {
-        clock.synthesizerMHz = (32.0 * clock.counterB + clock.counterA) * kReferenceMHz /
-                               clock.referenceDivider;
+        clock.synthesizerMHz =
+            (32.0 * clock.counterB + clock.counterA) * kReferenceMHz / clock.referenceDivider;
     }
     switch (clock.source) {
         case ClockSource::kOscillator:

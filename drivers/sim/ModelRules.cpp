@@ -241,10 +241,10 @@ void Module::Ryn479Rules(uint32_t address, uint16_t value, const LinkFifos& fifo
             Arm(Rule::kRyn479, Ryn479Layout(), m_ryn479Counted ? m_ryn479Count : kEndless);
             m_ryn479Counted = false;
         } else if (value != 0 && m_stream.rule == Rule::kRyn479) {
-            const uint64_t left = std::min<uint64_t>(4ull * m_leftoverWords,
-                                                     m_stream.length - m_stream.offset);
-            const std::vector<uint8_t> words = CaptureBytes(
-                m_stream.layout, m_signal, m_stream.offset, static_cast<size_t>(left));
+            const uint64_t left =
+                std::min<uint64_t>(4ull * m_leftoverWords, m_stream.length - m_stream.offset);
+            const std::vector<uint8_t> words =
+                CaptureBytes(m_stream.layout, m_signal, m_stream.offset, static_cast<size_t>(left));
             std::deque<uint8_t>& fifo = fifos(m_stream.bound ? m_stream.link : m_commandPort);
             fifo.insert(fifo.end(), words.begin(), words.end());
             Disarm(Rule::kRyn479);
