@@ -60,8 +60,8 @@ std::vector<uint32_t> MemoryLoadWords(const std::vector<int16_t>& samples, uint3
         return Dac(5, address, static_cast<uint16_t>(v & 0xFFFF), static_cast<uint16_t>(v >> 16));
     };
     std::vector<std::vector<Reg>> commands = {
-        Dac(1, 0x1B2, 0), Dac(1, 0x1C0, 0), Dac(1, 0x1C1, 0), Dac(1, 0x1C3, 0x07E0),
-        Dac(1, 0x1C4, 0x0081), Dac(5, 0x10, 0), Dac(5, 0x20, 0),
+        Dac(1, 0x1B2, 0),      Dac(1, 0x1C0, 0), Dac(1, 0x1C1, 0), Dac(1, 0x1C3, 0x07E0),
+        Dac(1, 0x1C4, 0x0081), Dac(5, 0x10, 0),  Dac(5, 0x20, 0),
     };
     struct Load {
         uint16_t pattern;
@@ -69,8 +69,8 @@ std::vector<uint32_t> MemoryLoadWords(const std::vector<int16_t>& samples, uint3
         uint32_t first;
         uint32_t b;
     };
-    for (const Load& load : {Load{0x23, 0x22, 1, 0}, Load{0x13, 0x12, 0, 0},
-                             Load{0x23, 0x22, 1, 1}, Load{0x13, 0x12, 0, 1}}) {
+    for (const Load& load : {Load{0x23, 0x22, 1, 0}, Load{0x13, 0x12, 0, 0}, Load{0x23, 0x22, 1, 1},
+                             Load{0x13, 0x12, 0, 1}}) {
         commands.push_back(point(load.pattern, load.first, 0));
         commands.push_back(length(load.lengthAddress, load.b, 1));
         for (uint32_t j = 1; j < count; ++j) {
@@ -120,18 +120,14 @@ TEST_F(Ryn448, EveryOperationSendsItsWords) {
         {"SetControl (0, 0, 1)",
          [](IFRyn448* m) { m->SetControl(false, false, true); },
          {WriteWord(0, 0x0001)}},
-        {"ConfigureDac (0, null, 0)",
-         [](IFRyn448* m) { m->ConfigureDac(0, nullptr, 0); },
+        {"ConfigureDac (0, null, 0)", [](IFRyn448* m) { m->ConfigureDac(0, nullptr, 0); },
          DacWords(kDefaultSetup)},
         {"ConfigureDac (0) ignores samples and count",
-         [&](IFRyn448* m) { m->ConfigureDac(0, three.data(), 5000); },
-         DacWords(kDefaultSetup)},
+         [&](IFRyn448* m) { m->ConfigureDac(0, three.data(), 5000); }, DacWords(kDefaultSetup)},
         {"ConfigureDac (2, ...)", [&](IFRyn448* m) { m->ConfigureDac(2, three.data(), 3); }, {}},
-        {"ConfigureDac (1, samples, 1)",
-         [&](IFRyn448* m) { m->ConfigureDac(1, one.data(), 1); },
+        {"ConfigureDac (1, samples, 1)", [&](IFRyn448* m) { m->ConfigureDac(1, one.data(), 1); },
          MemoryLoadWords(one, 1)},
-        {"ConfigureDac (1, samples, 3)",
-         [&](IFRyn448* m) { m->ConfigureDac(1, three.data(), 3); },
+        {"ConfigureDac (1, samples, 3)", [&](IFRyn448* m) { m->ConfigureDac(1, three.data(), 3); },
          MemoryLoadWords(three, 3)},
     };
     for (const Case& c : cases) {
@@ -167,8 +163,8 @@ TEST_F(Ryn448, MemoryLoadOfOnePointSendsTheLengthWordsOfCountOne) {
             EXPECT_EQ(words[i + 2], 0x19020000u) << "low half of V at word " << i;
         }
     }
-    EXPECT_EQ(lengthHighHalves, (std::vector<uint32_t>{0x240, 0x240, 0x2C0, 0x2C0, 0x040, 0x0C0,
-                                                       0x040, 0x0C0}));
+    EXPECT_EQ(lengthHighHalves,
+              (std::vector<uint32_t>{0x240, 0x240, 0x2C0, 0x2C0, 0x040, 0x0C0, 0x040, 0x0C0}));
 }
 
 TEST_F(Ryn448, MemoryLoadSendsFourTimesSixCountPlusFourPlus72Writes) {
