@@ -27,9 +27,7 @@ constexpr uint32_t kRegAdcValue = 0x80C;
 constexpr uint32_t kAdcIndexEnable = 5;
 constexpr uint32_t kAdcPauseMs = 10;
 
-// Byte count capture: the two counters and their start/stop controls.
-constexpr uint32_t kRegCounterAControl = 0x12;
-constexpr uint32_t kRegCounterBControl = 0x17;
+// Captures longer than this many bytes give the module time before their counters start.
 constexpr uint32_t kLongCaptureBytes = 0x100000;
 constexpr uint32_t kLongCaptureSettleMs = 500;
 
@@ -70,30 +68,24 @@ struct Reg {
     uint32_t value;
 };
 
-// Byte count capture, armed before the control register starts it ...
+// A byte count capture counts 32-bit words in two counters: registers 0x0E to 0x11 with control
+// register 0x12, and 0x13 to 0x16 with control register 0x17.
 constexpr uint32_t kCountLow = 0x10000;   // stands for (bytes >> 2) & 0xFFFF
 constexpr uint32_t kCountHigh = 0x20000;  // stands for bytes >> 18
+// clang-format off
+// Armed before the control register lets the capture run ...
 constexpr Reg kArmCounters[] = {
-    {0x0E, 0},
-    {0x0F, 0},
-    {0x10, kCountLow},
-    {0x11, kCountHigh},
-    {0x13, 0},
-    {0x14, 0},
-    {0x15, kCountLow},
-    {0x16, kCountHigh},
-    {kRegCounterBControl, 3},
-    {kRegCounterBControl, 2},
-    {kRegCounterBControl, 0},
-    {kRegCounterAControl, 3},
-    {kRegCounterAControl, 2},
-    {kRegCounterAControl, 0},
+    {0x0E, 0}, {0x0F, 0}, {0x10, kCountLow}, {0x11, kCountHigh},
+    {0x13, 0}, {0x14, 0}, {0x15, kCountLow}, {0x16, kCountHigh},
+    {0x17, 3}, {0x17, 2}, {0x17, 0},
+    {0x12, 3}, {0x12, 2}, {0x12, 0},
 };
 // ... and started once it runs.
 constexpr Reg kStartCounters[] = {
-    {kRegCounterAControl, 5}, {kRegCounterAControl, 4}, {kRegCounterAControl, 0},
-    {kRegCounterBControl, 5}, {kRegCounterBControl, 4}, {kRegCounterBControl, 0},
+    {0x12, 5}, {0x12, 4}, {0x12, 0},
+    {0x17, 5}, {0x17, 4}, {0x17, 0},
 };
+// clang-format on
 
 // Registers read back by ReadRegisterSetA and ReadRegisterSetB, in the order of their answers.
 constexpr uint32_t kRegisterSetA[] = {0x20, 0x21, 0x28, 0x29};
