@@ -381,7 +381,14 @@ private:
             }
         } else if (key == "configured") {
             const bool configured = ParseYesNo(value, "configured");
-            m_actions.push_back([=] { SetConfigured(carrier, index, configured); });
+            // The file is read at every open; the setting describes the power-up state, so it
+            // leaves alone a module that has since been reset or sent a configuration.
+            m_actions.push_back([=] {
+                if (Counters(carrier, index).resetModule == 0 &&
+                    LastConfiguration(carrier, index).loads == 0) {
+                    SetConfigured(carrier, index, configured);
+                }
+            });
         } else if (key == "external_clock") {
             const double mhz = ParseFraction(value, "external_clock", kMaxExternalClockMHz);
             m_actions.push_back([=] { SetExternalClock(carrier, index, mhz); });
