@@ -29,6 +29,23 @@ struct RynTransfer {
 
 namespace rynsim::detail {
 
+// The transfer kinds of a PCI board and the links they move data on.
+struct TransferKind {
+    uint32_t kind;
+    Link link;
+    uint32_t channels;  // valid channel numbers: 0 .. channels-1
+};
+inline constexpr TransferKind kTransferKinds[] = {
+    {kRynTransferQlk, Link::kQlk, 1},
+    {kRynTransferChannel, Link::kChannel, kChannelCount},
+};
+// The row of a kind (null for a kind the board does not know) and the kind of a link (0 for the
+// command ports).
+const TransferKind* FindTransferKind(uint32_t kind);
+uint32_t TransferKindOf(Link link);
+// The link of a transfer; refuses an unknown kind or a channel the kind does not have.
+LinkId TransferLink(uint32_t kind, uint32_t channel);
+
 class Board {
 public:
     Board(Carrier carrier, uint32_t index);
@@ -116,6 +133,9 @@ private:
     TransferSpan SpanOf(RynTransfer* handle, uint32_t offset, uint32_t bytes);
     void RaiseAfterEffect(const std::optional<OperationError>& error) const;
     void AddTrace(TraceEntry entry);
+    // A trace entry of a call on a link (the transfer kind of a transfer call or a cancel filled in
+    // from the link).
+    static TraceEntry Traced(TraceKind kind, LinkId link = {}, uint32_t bytes = 0);
 
     // Waits, counted as blocked on the link, until ready() holds or the deadline passes; throws
     // cancelCode when the link is cancelled meanwhile and the gone error when the board goes.

@@ -261,7 +261,7 @@ TEST_F(Transfers, BoardErrorPassesUnchangedAfterTheCleanUp) {
         EXPECT_EQ(error.nCode, 0x00050001u);
         EXPECT_STREQ(error.szText, "board says no");
         EXPECT_EQ(error.nAddition, 0u);
-        EXPECT_STREQ(error.szFile, "Board.cpp") << "the simulated driver's source";
+        EXPECT_STREQ(error.szFile, "Faults.cpp") << "the simulated driver's source";
         EXPECT_GT(error.nLine, 0u);
         EXPECT_EQ(rynsim::OutstandingBuffers(Carrier::kPci, 0), 0u);
         EXPECT_EQ(rynsim::OpenTransferCount(Carrier::kPci, 0), 0u);
