@@ -37,7 +37,8 @@ protected:
     static std::vector<Call> Calls(Carrier carrier = Carrier::kPci, uint32_t index = 0) {
         std::vector<Call> calls;
         for (const rynsim::TraceEntry& entry : rynsim::Trace(carrier, index)) {
-            calls.push_back({entry.kind, entry.link, entry.channel, entry.transferKind, entry.bytes});
+            calls.push_back(
+                {entry.kind, entry.link, entry.channel, entry.transferKind, entry.bytes});
         }
         return calls;
     }
