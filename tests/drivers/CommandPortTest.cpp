@@ -181,8 +181,8 @@ TEST_F(DriverTest, TraceAndCommandWordsCanBeCappedOrSwitchedOff) {
     EXPECT_EQ(rynsim::ReceivedCommandWords(Carrier::kPci, 0),
               (std::vector<uint32_t>{0x10040004, 0x10040005}));
     // Ryn448 DAC commands follow the command-word limit.
-    for (uint16_t code : {1, 5, 7, 5, 1}) {
-        WriteRegister(board, 0x900, code);
+    for (const int code : {1, 5, 7, 5, 1}) {
+        WriteRegister(board, 0x900, static_cast<uint16_t>(code));
     }
     const rynsim::DacState dac = rynsim::DecodedDac(Carrier::kPci, 0);
     ASSERT_EQ(dac.commands.size(), 2u);
