@@ -9,7 +9,8 @@
 
 #include "Clock.h"
 #include "RynErrorCodes.h"
-#include "RynFPGA1.h"
+#include "RynExc.h"
+#include "SourceNames.h"
 #include "UniqueFile.h"
 
 namespace {
@@ -239,8 +240,3 @@ void StoreSamplesToFile(const char* fileName, const void* data, uint32_t bytes,
 }
 
 }  // namespace ryn
-
-void CRynFPGA::StoreDataToFile(const char* fileName, const void* data, uint32_t bytes,
-                               uint32_t bitsPerSample, const uint16_t* options) {
-    ryn::StoreSamplesToFile(fileName, data, bytes, bitsPerSample, options);
-}

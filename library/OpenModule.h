@@ -6,9 +6,8 @@
 
 #include "Drivers.h"
 #include "RynErrorCodes.h"
+#include "SourceNames.h"
 
-// Name recorded in the errors of the entry points.
-inline constexpr const char* kRynEntrySource = "RynFPGA.cpp";
 
 // The board that an open with this index uses: exactly one of the two is set.
 struct FoundBoard {

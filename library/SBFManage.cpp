@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "RynErrorCodes.h"
-#include "RynFPGA1.h"
+#include "RynExc.h"
+#include "SourceNames.h"
 #include "UniqueFile.h"
 
 namespace {
