@@ -129,11 +129,11 @@ void CTransferGuard::CancelIfOpen() {
 //    kReturned, then acknowledges with kIdle, and only then does the caller go on. So no cancel of
 //    this transfer can reach a later one, and nothing is left over for it.
 
-void CTransferGuard::Arm(uint32_t timeoutMs) {
+void CTransferGuard::Arm(std::chrono::nanoseconds timeout) {
     const uint64_t number = (m_nTransfer.load(std::memory_order_relaxed) & ~kPhaseMask) +
                             (kPhaseMask + 1);
     const int64_t deadline =
-        timeoutMs == kNoTimeout ? kNever : NowNs() + int64_t{timeoutMs} * 1'000'000;
+        timeout == kNoTimeout ? kNever : NowNs() + static_cast<int64_t>(timeout.count());
     m_nDeadlineNs.store(deadline, std::memory_order_relaxed);
     m_nTransfer.store(number | kRunning, std::memory_order_seq_cst);
     // The watchdog publishes when it will next look before it looks at the transfer word, so

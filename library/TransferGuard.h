@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -29,11 +30,11 @@ public:
     [[nodiscard]] bool EnterBoard();
     void LeaveBoard();
 
-    // Brackets the board calls of one timed transfer (one at a time per object); timeoutMs of
+    // Brackets the board calls of one timed transfer (one at a time per object); a time-out of
     // kNoTimeout arms no deadline. Disarm is true when the watchdog cancelled the transfer for
     // its time-out: it has stopped cancelling by then, so nothing reaches a later transfer.
-    static constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
-    void Arm(uint32_t timeoutMs);
+    static constexpr std::chrono::nanoseconds kNoTimeout = std::chrono::nanoseconds::max();
+    void Arm(std::chrono::nanoseconds timeout);
     [[nodiscard]] bool Disarm();
 
     // The carrier driver is about to go: refuses every later use of the board and cancels what is

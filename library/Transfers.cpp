@@ -43,7 +43,8 @@ void CRynFPGA::RunTimed(std::optional<uint32_t> channel, BoardCalls&& calls) {
         if (channel) {
             m_nChannel = *channel;
         }
-        m_guard.Arm(m_bNoTimeout ? CTransferGuard::kNoTimeout : m_nTimeoutMs.load());
+        m_guard.Arm(m_bNoTimeout ? CTransferGuard::kNoTimeout
+                                 : std::chrono::milliseconds(m_nTimeoutMs.load()));
         std::exception_ptr failure;
         try {
             std::forward<BoardCalls>(calls)();
