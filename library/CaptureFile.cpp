@@ -5,7 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Clock.h"
 #include "RynErrorCodes.h"
@@ -202,6 +208,79 @@ void WriteAllSamples(BlockWriter& writer, const uint8_t* data, uint32_t bytes, u
     }
 }
 
+// Where the text goes until it is complete, so that a failed store leaves the file as it was: a
+// new or replaced file is written beside its name and renamed over it at the end; an appended file
+// is cut back to its old length. A target that is not a regular file (a device) is written
+// straight, as there is nothing to rename over.
+class CaptureTarget {
+public:
+    CaptureTarget(const char* fileName, bool append) : m_sName(fileName) {
+        struct stat existing {};
+        const bool exists = ::stat(fileName, &existing) == 0;
+        if (exists && S_ISDIR(existing.st_mode)) {
+            return;
+        }
+        if (append || (exists && !S_ISREG(existing.st_mode))) {
+            m_file.reset(std::fopen(fileName, append ? "ab" : "wb"));
+            if (m_file && append && std::fseek(m_file.get(), 0, SEEK_END) == 0) {
+                m_nOldLength = std::ftell(m_file.get());
+            }
+            return;
+        }
+        static std::atomic<uint32_t> s_nCounter{0};
+        m_sTemp = m_sName + "." + std::to_string(::getpid()) + "-" +
+                  std::to_string(s_nCounter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(m_sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            m_sTemp.clear();
+            return;
+        }
+        if (exists) {
+            (void)::fchmod(fd, existing.st_mode & 07777);  // a replaced file keeps its mode
+        }
+        m_file.reset(::fdopen(fd, "wb"));
+        if (!m_file) {
+            ::close(fd);
+            std::remove(m_sTemp.c_str());
+            m_sTemp.clear();
+        }
+    }
+    ~CaptureTarget() {
+        if (m_bCommitted) {
+            return;
+        }
+        m_file.reset();
+        if (!m_sTemp.empty()) {
+            std::remove(m_sTemp.c_str());
+        } else if (m_nOldLength >= 0) {
+            (void)::truncate(m_sName.c_str(), m_nOldLength);
+        }
+    }
+    CaptureTarget(const CaptureTarget&) = delete;
+    CaptureTarget& operator=(const CaptureTarget&) = delete;
+
+    std::FILE* Stream() const { return m_file.get(); }
+
+    // Puts the text in place; false (the file left as it was) when any of it did not get there.
+    [[nodiscard]] bool Commit(bool writeFailed) {
+        if (!CloseChecked(m_file) || writeFailed) {
+            return false;
+        }
+        if (!m_sTemp.empty() && std::rename(m_sTemp.c_str(), m_sName.c_str()) != 0) {
+            return false;
+        }
+        m_bCommitted = true;
+        return true;
+    }
+
+private:
+    std::string m_sName;
+    std::string m_sTemp;  // the file beside the name, when there is one
+    UniqueFile m_file;
+    long m_nOldLength = -1;  // an appended file's length before the store
+    bool m_bCommitted = false;
+};
+
 }  // namespace
 
 namespace ryn {
@@ -213,12 +292,15 @@ void StoreSamplesToFile(const char* fileName, const void* data, uint32_t bytes,
     }
     const bool append = options != nullptr && (*options & 0x00FF) != 0;
     const bool timestamp = options != nullptr && (*options & 0xFF00) != 0;
-    // Binary mode: the CR LF line ends are written as such, so the file reads the same everywhere.
-    UniqueFile file(fileName != nullptr ? std::fopen(fileName, append ? "ab" : "wb") : nullptr);
-    if (!file) {
+    if (fileName == nullptr) {
         RYN_RAISE(kErrOpenFile);
     }
-    BlockWriter writer(file.get());
+    // Binary mode: the CR LF line ends are written as such, so the file reads the same everywhere.
+    CaptureTarget target(fileName, append);
+    if (target.Stream() == nullptr) {
+        RYN_RAISE(kErrOpenFile);
+    }
+    BlockWriter writer(target.Stream());
     if (timestamp) {
         WriteTimestamp(writer);
     }
@@ -228,13 +310,15 @@ void StoreSamplesToFile(const char* fileName, const void* data, uint32_t bytes,
     // The header lines stay in the file even when the width turns out to be wrong.
     if (bitsPerSample == 0 || bitsPerSample > 64) {
         writer.Flush();
-        file.reset();
+        if (!target.Commit(writer.Failed())) {
+            RYN_RAISE(kErrOpenFile);
+        }
         RYN_RAISE(kErrBitCount);
     }
     WriteAllSamples(writer, static_cast<const uint8_t*>(data), bytes, bitsPerSample);
     writer.Flush();
     // A file that did not take every byte must not pass as stored.
-    if (!CloseChecked(file) || writer.Failed()) {
+    if (!target.Commit(writer.Failed())) {
         RYN_RAISE(kErrOpenFile);
     }
 }

@@ -94,7 +94,7 @@ TEST_F(Configure, BitstreamWithoutConfigurationDataLeavesAnEmptyRawFile) {
     auto module = Open();
     for (const char* name : {"missing.bit", "header.bit", "empty.bit", "folder.bit"}) {
         WriteFile(kRawFile, "stale");
-        const RYNExc error = ryntest::ThrownRecord([&] { (*module)->ConfigureFPGA(name, false); });
+        const RYNExc error = ryntest::WhatThrew([&] { (*module)->ConfigureFPGA(name, false); }).record;
         EXPECT_EQ(error.nCode, kErrRawData) << name;
         EXPECT_STREQ(error.szText, "Could not get the raw data from the bitstream") << name;
         EXPECT_STREQ(error.szFile, "RynFPGA1.cpp") << name;
@@ -109,7 +109,7 @@ TEST_F(Configure, RawFileThatCannotBeCreatedStopsBeforeTheReset) {
     fs::create_directory(kRawFile);
     auto module = Open();
     const RYNExc error =
-        ryntest::ThrownRecord([&] { (*module)->ConfigureFPGA("design.bit", false); });
+        ryntest::WhatThrew([&] { (*module)->ConfigureFPGA("design.bit", false); }).record;
     EXPECT_EQ(error.nCode, kErrRawFile);
     EXPECT_STREQ(error.szText, "Could not open the file for the raw FPGA data");
     EXPECT_STREQ(error.szFile, "RynFPGA1.cpp");
@@ -230,7 +230,7 @@ TEST_F(Configure, TransferErrorPassesOnAfterTheReset) {
                               {.code = 0x00020001, .text = "", .count = 1});
     auto module = Open();
     const RYNExc error =
-        ryntest::ThrownRecord([&] { (*module)->ConfigureFPGA("design.bit", false); });
+        ryntest::WhatThrew([&] { (*module)->ConfigureFPGA("design.bit", false); }).record;
     EXPECT_EQ(error.nCode, 0x00020001u);
     EXPECT_EQ(ModuleResets(), 1u);
     EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).configured)

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "SimFixture.h"
+#include "Thrown.h"
 
 namespace ryntest {
 
@@ -47,26 +47,5 @@ private:
     std::filesystem::path m_home;
     std::filesystem::path m_dir;
 };
-
-// The code of the RYNExc that action throws, or 0 when it throws none.
-inline uint32_t ThrownCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RYNExc& error) {
-        return error.nCode;
-    }
-    return 0;
-}
-
-// The record that action throws; fails the test when it throws none.
-inline RYNExc ThrownRecord(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RYNExc& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return RYNExc{};
-}
 
 }  // namespace ryntest
