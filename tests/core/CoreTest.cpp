@@ -8,6 +8,7 @@
 #include "RynErrorCodes.h"
 #include "RynFPGA1.h"
 #include "RynSim.h"
+#include "CoreFixture.h"
 #include "SimFixture.h"
 
 namespace {
@@ -15,38 +16,7 @@ namespace {
 using rynsim::Carrier;
 using rynsim::Link;
 
-// The simulated PCI driver, loaded and started as the library would, handing out board 0.
-class Core : public testing::Test {
-protected:
-    void SetUp() override {
-        rynsim::ResetWorld();
-        rynsim::SetBoardCount(Carrier::kUsb, 1);
-        m_pci = ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
-        m_usb =
-            ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrvUsb.so").c_str());
-        ASSERT_NE(m_pci, nullptr);
-        ASSERT_NE(m_usb, nullptr);
-        ASSERT_EQ(ryn::platform::ResolveFunction<PFN_RynOpen>(m_pci, "RynOpen")(), 0);
-        ASSERT_EQ(ryn::platform::ResolveFunction<PFN_RynUsbOpen>(m_usb, "RynUsbOpen")(0), 0);
-        m_module = std::make_unique<CRynFPGA>(
-            ryn::platform::ResolveFunction<PFN_RynOpenBoard>(m_pci, "RynOpenBoard")(0));
-        m_usbModule = std::make_unique<CRynFPGA>(
-            ryn::platform::ResolveFunction<PFN_RynUsbOpenBoard>(m_usb, "RynUsbOpenBoard")(0));
-    }
-    void TearDown() override {
-        m_module.reset();
-        m_usbModule.reset();
-        ryn::platform::ResolveFunction<PFN_RynClose>(m_pci, "RynClose")();
-        ryn::platform::ResolveFunction<PFN_RynUsbClose>(m_usb, "RynUsbClose")();
-        ryn::platform::UnloadLibrary(m_pci);
-        ryn::platform::UnloadLibrary(m_usb);
-    }
-
-    ryn::platform::LibraryHandle m_pci = nullptr;
-    ryn::platform::LibraryHandle m_usb = nullptr;
-    std::unique_ptr<CRynFPGA> m_module;
-    std::unique_ptr<CRynFPGA> m_usbModule;
-};
+using Core = ryntest::CoreBoards<CRynFPGA>;
 
 void Record(uint32_t word, void* context) {
     static_cast<std::vector<uint32_t>*>(context)->push_back(word);

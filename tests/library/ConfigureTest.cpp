@@ -2,6 +2,7 @@
 // the choice between bitstream and raw file, and every way the configuration can fail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,4 +236,16 @@ TEST_F(Configure, TransferErrorPassesOnAfterTheReset) {
     EXPECT_EQ(ModuleResets(), 1u);
     EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).configured)
         << "the module is left reset";
+}
+
+// The module is given 100 ms to start before the configuration returns; a configuration that
+// failed returns at once with its error (not measured here: that would time the machine).
+TEST_F(Configure, ConfigurationWaitsForTheModuleToStartBeforeReturning) {
+    auto module = Open();
+    const uint32_t loads = rynsim::LastConfiguration(Carrier::kPci, 0).loads;
+    const auto start = std::chrono::steady_clock::now();
+    (*module)->ConfigureFPGA("design.bit", true);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(rynsim::LastConfiguration(Carrier::kPci, 0).loads, loads + 1);
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
 }

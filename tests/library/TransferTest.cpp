@@ -379,3 +379,56 @@ TEST_F(Transfers, ErrorsLeaveTheLibraryAsPlainRecords) {
         EXPECT_TRUE(thrown.plain) << what << ": code " << std::hex << thrown.record.nCode;
     }
 }
+
+TEST_F(Transfers, CancelsMapToTheBoardsCancelKinds) {
+    auto module = Open();
+    const struct {
+        const char* what;
+        std::function<void()> cancel;
+        Call expected;
+    } cases[] = {
+        {"CancelData(0)", [&] { (*module)->CancelData(kRynLinkComport); },
+         {TraceKind::kCancel, Link::kComport, 0, kAnyKind, 0}},
+        {"CancelData(1)", [&] { (*module)->CancelData(kRynLinkQlk); },
+         {TraceKind::kCancel, Link::kQlk, 0, 5, 0}},
+        {"CancelChannel(0, 6)", [&] { (*module)->CancelChannel(kRynModeChannel, 6); },
+         {TraceKind::kCancel, Link::kChannel, 6, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        rynsim::ClearTrace(Carrier::kPci, 0);
+        c.cancel();
+        EXPECT_EQ(Calls(), std::vector<Call>{c.expected}) << c.what;
+    }
+    // Other links and modes cancel nothing.
+    rynsim::ClearTrace(Carrier::kPci, 0);
+    (*module)->CancelData(2);
+    (*module)->CancelChannel(1, 6);
+    EXPECT_TRUE(Calls().empty());
+
+    // A cancel's own error passes on.
+    rynsim::SetOperationError(Carrier::kPci, 0, rynsim::Operation::kCancel,
+                              {.code = 0x00050002, .count = 1});
+    EXPECT_EQ(ryntest::ThrownCode([&] { (*module)->CancelData(kRynLinkQlk); }), 0x00050002u);
+}
+
+TEST_F(Transfers, UsbTransferTimesOutAndCancelsTheUsbLink) {
+    rynsim::SetBoardCount(Carrier::kPci, 0);
+    rynsim::SetBoardCount(Carrier::kUsb, 1);
+    rynsim::SetLinkFault(Carrier::kUsb, 0, Link::kUsb, {.neverAnswers = true});
+    auto module = Open();
+    (*module)->SetTimeout(20);
+    uint32_t in = 0;
+    const ryntest::Thrown thrown =
+        ryntest::WhatThrew([&] { (*module)->ReadData(&in, 4, kRynLinkQlk); });
+    EXPECT_EQ(thrown.record.nCode, ryn::kErrTimeout);
+    size_t usbCancels = 0;
+    for (const rynsim::TraceEntry& entry : rynsim::Trace(Carrier::kUsb, 0)) {
+        usbCancels += entry.kind == TraceKind::kCancel && entry.link == Link::kUsb;
+    }
+    EXPECT_GE(usbCancels, 1u);
+    // The link serves again once the module answers.
+    rynsim::SetLinkFault(Carrier::kUsb, 0, Link::kUsb, {});
+    rynsim::QueueWords(Carrier::kUsb, 0, Link::kUsb, {0x0A0B0C0D});
+    (*module)->ReadData(&in, 4, kRynLinkComport);
+    EXPECT_EQ(in, 0x0A0B0C0Du);
+}
