@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -60,31 +61,11 @@ unsigned DecimalDigits(uint64_t value) {
     return estimate + 1 - (odd < kPowersOfTen[estimate] ? 1 : 0);
 }
 
-// Writes value in decimal at out, two digits per step from the right; returns the end.
-template <typename Unsigned>
-char* WriteDecimal(char* out, Unsigned value) {
-    char* const end = out + DecimalDigits(value);
-    char* first = end;
-    while (value >= 100) {
-        const auto pair = static_cast<size_t>(value % 100);
-        value = static_cast<Unsigned>(value / 100);
-        first -= 2;
-        std::memcpy(first, kDigitPairs.data() + 2 * pair, 2);
-    }
-    if (value >= 10) {
-        std::memcpy(first - 2, kDigitPairs.data() + 2 * static_cast<size_t>(value), 2);
-    } else {
-        first[-1] = static_cast<char>('0' + value);
-    }
-    return end;
-}
-
-char* WriteSigned(char* out, int32_t value) {
-    if (value >= 0) {
-        return WriteDecimal(out, static_cast<uint32_t>(value));
-    }
-    *out++ = '-';
-    return WriteDecimal(out, 0u - static_cast<uint32_t>(value));
+// Values wider than 16 bits: std::to_chars is as fast as a hand-rolled writer here (see
+// bench/README.md). out has room for the longest value.
+template <typename Integer>
+char* WriteDecimal(char* out, Integer value) {
+    return std::to_chars(out, out + kMaxSampleBytes, value).ptr;
 }
 
 // The common case of samples up to 16 bits, below 100000: all five digits and the line end are
@@ -198,7 +179,7 @@ void WriteAllSamples(BlockWriter& writer, const uint8_t* data, uint32_t bytes, u
         });
     } else if (bits == 32) {
         WriteSamples<int32_t>(writer, data, bytes / 4, [](char* out, int32_t element) {
-            return EndLine(WriteSigned(out, element));
+            return EndLine(WriteDecimal(out, element));
         });
     } else {
         const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;

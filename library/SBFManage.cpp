@@ -1,7 +1,6 @@
 #include "SBFManage.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
