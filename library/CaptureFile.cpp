@@ -95,38 +95,38 @@ char* WriteShortLine(char* out, uint32_t value) {
 class BlockWriter {
 public:
     explicit BlockWriter(std::FILE* file)
-        : m_file(file), m_block(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
+        : m_pFile(file), m_pBlock(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
 
     // Room for one more sample's text.
     char* Reserve() {
-        if (kBlockBytes - m_used < kMaxSampleBytes) {
+        if (kBlockBytes - m_nUsed < kMaxSampleBytes) {
             Flush();
         }
-        return m_block.get() + m_used;
+        return m_pBlock.get() + m_nUsed;
     }
-    void Commit(char* end) { m_used = static_cast<size_t>(end - m_block.get()); }
+    void Commit(char* end) { m_nUsed = static_cast<size_t>(end - m_pBlock.get()); }
     // Takes back the last bytes appended; they are still in the block.
-    void Retract(size_t length) { m_used -= length; }
+    void Retract(size_t length) { m_nUsed -= length; }
     void Append(const char* text, size_t length) {
-        if (kBlockBytes - m_used < length) {
+        if (kBlockBytes - m_nUsed < length) {
             Flush();
         }
-        std::memcpy(m_block.get() + m_used, text, length);
-        m_used += length;
+        std::memcpy(m_pBlock.get() + m_nUsed, text, length);
+        m_nUsed += length;
     }
     void Flush() {
-        if (m_used != 0 && std::fwrite(m_block.get(), 1, m_used, m_file) != m_used) {
-            m_failed = true;
+        if (m_nUsed != 0 && std::fwrite(m_pBlock.get(), 1, m_nUsed, m_pFile) != m_nUsed) {
+            m_bFailed = true;
         }
-        m_used = 0;
+        m_nUsed = 0;
     }
-    bool Failed() const { return m_failed; }
+    bool Failed() const { return m_bFailed; }
 
 private:
-    std::FILE* m_file;
-    std::unique_ptr<char[]> m_block;
-    size_t m_used = 0;
-    bool m_failed = false;
+    std::FILE* m_pFile;
+    std::unique_ptr<char[]> m_pBlock;
+    size_t m_nUsed = 0;
+    bool m_bFailed = false;
 };
 
 // The line that dates an acquisition: an empty line, then DD/MM/YYYY at hh:mm:ss.
@@ -202,9 +202,9 @@ public:
             return;
         }
         if (append || (exists && !S_ISREG(existing.st_mode))) {
-            m_file.reset(std::fopen(fileName, append ? "ab" : "wb"));
-            if (m_file && append && std::fseek(m_file.get(), 0, SEEK_END) == 0) {
-                m_nOldLength = std::ftell(m_file.get());
+            m_hFile.reset(std::fopen(fileName, append ? "ab" : "wb"));
+            if (m_hFile && append && std::fseek(m_hFile.get(), 0, SEEK_END) == 0) {
+                m_nOldLength = std::ftell(m_hFile.get());
             }
             return;
         }
@@ -219,8 +219,8 @@ public:
         if (exists) {
             (void)::fchmod(fd, existing.st_mode & 07777);  // a replaced file keeps its mode
         }
-        m_file.reset(::fdopen(fd, "wb"));
-        if (!m_file) {
+        m_hFile.reset(::fdopen(fd, "wb"));
+        if (!m_hFile) {
             ::close(fd);
             std::remove(m_sTemp.c_str());
             m_sTemp.clear();
@@ -230,7 +230,7 @@ public:
         if (m_bCommitted) {
             return;
         }
-        m_file.reset();
+        m_hFile.reset();
         if (!m_sTemp.empty()) {
             std::remove(m_sTemp.c_str());
         } else if (m_nOldLength >= 0) {
@@ -240,11 +240,11 @@ public:
     CaptureTarget(const CaptureTarget&) = delete;
     CaptureTarget& operator=(const CaptureTarget&) = delete;
 
-    std::FILE* Stream() const { return m_file.get(); }
+    std::FILE* Stream() const { return m_hFile.get(); }
 
     // Puts the text in place; false (the file left as it was) when any of it did not get there.
     [[nodiscard]] bool Commit(bool writeFailed) {
-        if (!CloseChecked(m_file) || writeFailed) {
+        if (!CloseChecked(m_hFile) || writeFailed) {
             return false;
         }
         if (!m_sTemp.empty() && std::rename(m_sTemp.c_str(), m_sName.c_str()) != 0) {
@@ -257,7 +257,7 @@ public:
 private:
     std::string m_sName;
     std::string m_sTemp;  // the file beside the name, when there is one
-    UniqueFile m_file;
+    UniqueFile m_hFile;
     long m_nOldLength = -1;  // an appended file's length before the store
     bool m_bCommitted = false;
 };

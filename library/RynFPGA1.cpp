@@ -18,10 +18,10 @@ constexpr uint32_t kReadCommand = 0x20000000;
 using ryn::platform::ReentrantGuard;
 
 CRynFPGA::CRynFPGA(IRynBoard* board)
-    : m_pBoard(board), m_pUsbBoard(nullptr), m_guard([this] { CancelInFlight(); }) {}
+    : m_pBoard(board), m_pUsbBoard(nullptr), m_cGuard([this] { CancelInFlight(); }) {}
 
 CRynFPGA::CRynFPGA(IRynUsbBoard* board)
-    : m_pBoard(nullptr), m_pUsbBoard(board), m_guard([this] { CancelInFlight(); }) {}
+    : m_pBoard(nullptr), m_pUsbBoard(board), m_cGuard([this] { CancelInFlight(); }) {}
 
 CRynFPGA::~CRynFPGA() {
     {
@@ -32,7 +32,7 @@ CRynFPGA::~CRynFPGA() {
     std::remove(m_szRawFile);
     // Normally nothing is in flight here; if a transfer still is, it is cancelled and waited for
     // rather than left running on a board nobody guards any more.
-    m_guard.CloseBoard();
+    m_cGuard.CloseBoard();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -79,7 +79,7 @@ uint32_t CRynFPGA::GetTimeout() {
 // Resets and cancels: straight board calls, outside the watchdog
 
 void CRynFPGA::ResetModule() {
-    CBoardUse use(m_guard);
+    CBoardUse use(m_cGuard);
     if (m_pUsbBoard != nullptr) {
         m_pUsbBoard->Reset();
     } else if (m_pBoard != nullptr) {
@@ -88,14 +88,14 @@ void CRynFPGA::ResetModule() {
 }
 
 void CRynFPGA::ResetCarrier() {
-    CBoardUse use(m_guard);
+    CBoardUse use(m_cGuard);
     if (m_pUsbBoard == nullptr && m_pBoard != nullptr) {
         m_pBoard->ResetCarrier();
     }
 }
 
 void CRynFPGA::CancelData(uint32_t link) {
-    CBoardUse use(m_guard);
+    CBoardUse use(m_cGuard);
     if (m_pUsbBoard != nullptr) {
         m_pUsbBoard->Cancel();
     } else if (m_pBoard == nullptr) {
@@ -108,7 +108,7 @@ void CRynFPGA::CancelData(uint32_t link) {
 }
 
 void CRynFPGA::CancelChannel(uint32_t mode, uint32_t channel) {
-    CBoardUse use(m_guard);
+    CBoardUse use(m_cGuard);
     if (m_pUsbBoard != nullptr) {
         m_pUsbBoard->Cancel();
     } else if (m_pBoard != nullptr && mode == kRynModeChannel) {
@@ -176,15 +176,15 @@ namespace {
 // Sets the register time-out for one access and puts the caller's back on every path.
 class RegisterTimeout {
 public:
-    explicit RegisterTimeout(IFRynFPGA& object) : m_object(object), m_nOld(object.GetTimeout()) {
-        m_object.SetTimeout(kRegisterTimeoutMs);
+    explicit RegisterTimeout(IFRynFPGA& object) : m_pObject(&object), m_nOld(object.GetTimeout()) {
+        m_pObject->SetTimeout(kRegisterTimeoutMs);
     }
-    ~RegisterTimeout() { m_object.SetTimeout(m_nOld); }
+    ~RegisterTimeout() { m_pObject->SetTimeout(m_nOld); }
     RegisterTimeout(const RegisterTimeout&) = delete;
     RegisterTimeout& operator=(const RegisterTimeout&) = delete;
 
 private:
-    IFRynFPGA& m_object;
+    IFRynFPGA* m_pObject;
     uint32_t m_nOld;
 };
 

@@ -76,5 +76,5 @@ private:
     IRynUsbBoard* const m_pUsbBoard;
     const char* const m_szRawFile = "RawData.tmp";
     ryn::platform::ReentrantLock m_csCallback;
-    CTransferGuard m_guard;  // last: its watchdog starts once everything above exists
+    CTransferGuard m_cGuard;  // last: its watchdog starts once everything above exists
 };

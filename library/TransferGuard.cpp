@@ -200,8 +200,8 @@ void CTransferGuard::CancelUntilReturned(std::unique_lock<std::mutex>& lock, uin
     m_cvWatchdog.notify_all();
 }
 
-CBoardUse::CBoardUse(CTransferGuard& guard) : m_guard(guard) {
-    if (!m_guard.EnterBoard()) {
+CBoardUse::CBoardUse(CTransferGuard& guard) : m_cGuard(guard) {
+    if (!m_cGuard.EnterBoard()) {
         RYN_RAISE(ryn::kErrDriverClosed);
     }
 }

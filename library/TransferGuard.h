@@ -74,10 +74,10 @@ private:
 class CBoardUse {
 public:
     explicit CBoardUse(CTransferGuard& guard);
-    ~CBoardUse() { m_guard.LeaveBoard(); }
+    ~CBoardUse() { m_cGuard.LeaveBoard(); }
     CBoardUse(const CBoardUse&) = delete;
     CBoardUse& operator=(const CBoardUse&) = delete;
 
 private:
-    CTransferGuard& m_guard;
+    CTransferGuard& m_cGuard;
 };

@@ -39,11 +39,11 @@ void CRynFPGA::CancelInFlight() {
 template <typename BoardCalls>
 void CRynFPGA::RunTimed(std::optional<uint32_t> channel, BoardCalls&& calls) {
     try {
-        CBoardUse use(m_guard);
+        CBoardUse use(m_cGuard);
         if (channel) {
             m_nChannel = *channel;
         }
-        m_guard.Arm(m_bNoTimeout ? CTransferGuard::kNoTimeout
+        m_cGuard.Arm(m_bNoTimeout ? CTransferGuard::kNoTimeout
                                  : std::chrono::milliseconds(m_nTimeoutMs.load()));
         std::exception_ptr failure;
         try {
@@ -51,14 +51,14 @@ void CRynFPGA::RunTimed(std::optional<uint32_t> channel, BoardCalls&& calls) {
         } catch (...) {
             failure = std::current_exception();
         }
-        const bool timedOut = m_guard.Disarm();
+        const bool timedOut = m_cGuard.Disarm();
         if (!failure) {
             return;
         }
         if (timedOut) {
             RYN_RAISE(ryn::kErrTimeout);
         }
-        if (m_guard.IsBoardClosed()) {
+        if (m_cGuard.IsBoardClosed()) {
             RYN_RAISE(ryn::kErrDriverClosed);
         }
         std::rethrow_exception(failure);

@@ -20,31 +20,31 @@ protected:
     void SetUp() override {
         rynsim::ResetWorld();
         rynsim::SetBoardCount(rynsim::Carrier::kUsb, 1);
-        m_pci = ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
-        m_usb =
+        m_hPci = ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
+        m_hUsb =
             ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrvUsb.so").c_str());
-        ASSERT_NE(m_pci, nullptr);
-        ASSERT_NE(m_usb, nullptr);
-        ASSERT_EQ(ryn::platform::ResolveFunction<PFN_RynOpen>(m_pci, "RynOpen")(), 0);
-        ASSERT_EQ(ryn::platform::ResolveFunction<PFN_RynUsbOpen>(m_usb, "RynUsbOpen")(0), 0);
-        m_module = std::make_unique<Module>(
-            ryn::platform::ResolveFunction<PFN_RynOpenBoard>(m_pci, "RynOpenBoard")(0));
-        m_usbModule = std::make_unique<Module>(
-            ryn::platform::ResolveFunction<PFN_RynUsbOpenBoard>(m_usb, "RynUsbOpenBoard")(0));
+        ASSERT_NE(m_hPci, nullptr);
+        ASSERT_NE(m_hUsb, nullptr);
+        ASSERT_EQ(ryn::platform::ResolveFunction<PFN_RynOpen>(m_hPci, "RynOpen")(), 0);
+        ASSERT_EQ(ryn::platform::ResolveFunction<PFN_RynUsbOpen>(m_hUsb, "RynUsbOpen")(0), 0);
+        m_pModule = std::make_unique<Module>(
+            ryn::platform::ResolveFunction<PFN_RynOpenBoard>(m_hPci, "RynOpenBoard")(0));
+        m_pUsbModule = std::make_unique<Module>(
+            ryn::platform::ResolveFunction<PFN_RynUsbOpenBoard>(m_hUsb, "RynUsbOpenBoard")(0));
     }
     void TearDown() override {
-        m_module.reset();
-        m_usbModule.reset();
-        ryn::platform::ResolveFunction<PFN_RynClose>(m_pci, "RynClose")();
-        ryn::platform::ResolveFunction<PFN_RynUsbClose>(m_usb, "RynUsbClose")();
-        ryn::platform::UnloadLibrary(m_pci);
-        ryn::platform::UnloadLibrary(m_usb);
+        m_pModule.reset();
+        m_pUsbModule.reset();
+        ryn::platform::ResolveFunction<PFN_RynClose>(m_hPci, "RynClose")();
+        ryn::platform::ResolveFunction<PFN_RynUsbClose>(m_hUsb, "RynUsbClose")();
+        ryn::platform::UnloadLibrary(m_hPci);
+        ryn::platform::UnloadLibrary(m_hUsb);
     }
 
-    ryn::platform::LibraryHandle m_pci = nullptr;
-    ryn::platform::LibraryHandle m_usb = nullptr;
-    std::unique_ptr<Module> m_module;
-    std::unique_ptr<Module> m_usbModule;
+    ryn::platform::LibraryHandle m_hPci = nullptr;
+    ryn::platform::LibraryHandle m_hUsb = nullptr;
+    std::unique_ptr<Module> m_pModule;
+    std::unique_ptr<Module> m_pUsbModule;
 };
 
 }  // namespace ryntest

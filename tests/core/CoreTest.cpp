@@ -26,14 +26,14 @@ void Record(uint32_t word, void* context) {
 
 TEST_F(Core, ReadRegisterSendsTheReadWordAndKeepsTheLow16Bits) {
     std::vector<uint32_t> reported;
-    m_module->SetCallback(&Record, &reported);
+    m_pModule->SetCallback(&Record, &reported);
     // The module answers with the register's value.
-    m_module->WriteRegister(0x00070BEE);
-    EXPECT_EQ(m_module->ReadRegister(0x00070000), 0x0BEE);
+    m_pModule->WriteRegister(0x00070BEE);
+    EXPECT_EQ(m_pModule->ReadRegister(0x00070000), 0x0BEE);
 
     // Whatever word comes first is the answer; its high half is dropped.
     rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {0xABCD1234});
-    EXPECT_EQ(m_module->ReadRegister(0x00030000), 0x1234);
+    EXPECT_EQ(m_pModule->ReadRegister(0x00030000), 0x1234);
     EXPECT_EQ(rynsim::ReceivedCommandWords(Carrier::kPci, 0),
               (std::vector<uint32_t>{0x10070BEE, 0x20070000, 0x20030000}));
     EXPECT_EQ(reported, (std::vector<uint32_t>{0x10070BEE, 0x20070000, 0x20030000}));
@@ -50,46 +50,46 @@ TEST_F(Core, ReadRegisterFailuresRestoreTheTimeout) {
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> reported;
-        m_module->SetCallback(&Record, &reported);
-        m_module->SetTimeout(0);
+        m_pModule->SetCallback(&Record, &reported);
+        m_pModule->SetTimeout(0);
         rynsim::SetOperationError(Carrier::kPci, 0, c.failing, {.code = c.code, .count = 1});
         try {
-            m_module->ReadRegister(0x00010000);
+            m_pModule->ReadRegister(0x00010000);
             ADD_FAILURE() << "nothing thrown";
         } catch (RYNExc& error) {
             EXPECT_EQ(error.nCode, c.code);
         }
         EXPECT_EQ(reported.size(), c.reported);
-        EXPECT_EQ(m_module->GetTimeout(), 0u);
+        EXPECT_EQ(m_pModule->GetTimeout(), 0u);
         rynsim::ClearOperationError(Carrier::kPci, 0, c.failing);
     }
 }
 
 TEST_F(Core, DrainComportDropsWaitingWordsAndRestoresTheTimeout) {
     for (const uint32_t callers : {0u, 250u}) {
-        m_module->SetTimeout(callers);
+        m_pModule->SetTimeout(callers);
         rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {1, 2, 3, 4, 5});
-        m_module->DrainComport();
+        m_pModule->DrainComport();
         EXPECT_EQ(rynsim::PendingBytes(Carrier::kPci, 0, Link::kComport), 0u);
-        EXPECT_EQ(m_module->GetTimeout(), callers);
-        m_module->DrainComport();  // nothing waiting: ends at the first 1 ms time-out
-        EXPECT_EQ(m_module->GetTimeout(), callers);
+        EXPECT_EQ(m_pModule->GetTimeout(), callers);
+        m_pModule->DrainComport();  // nothing waiting: ends at the first 1 ms time-out
+        EXPECT_EQ(m_pModule->GetTimeout(), callers);
     }
 }
 
 TEST_F(Core, DrainComportSwallowsBoardErrors) {
     rynsim::SetOperationError(Carrier::kPci, 0, rynsim::Operation::kComportRead,
                               {.code = 0x000B0008});
-    m_module->SetTimeout(300);
-    EXPECT_NO_THROW(m_module->DrainComport());
-    EXPECT_EQ(m_module->GetTimeout(), 300u);
+    m_pModule->SetTimeout(300);
+    EXPECT_NO_THROW(m_pModule->DrainComport());
+    EXPECT_EQ(m_pModule->GetTimeout(), 300u);
 }
 
 TEST_F(Core, RawComportTransfersIgnoreTheUsbBoard) {
     uint32_t word = 0x11223344;
-    m_usbModule->WriteComport(&word, 4);
-    m_usbModule->ReadComport(&word, 4);
-    m_usbModule->DrainComport();
+    m_pUsbModule->WriteComport(&word, 4);
+    m_pUsbModule->ReadComport(&word, 4);
+    m_pUsbModule->DrainComport();
     EXPECT_EQ(word, 0x11223344u);
     EXPECT_TRUE(rynsim::Trace(Carrier::kUsb, 0).empty());
 }

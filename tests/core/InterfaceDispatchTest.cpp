@@ -51,29 +51,29 @@ using Calls = std::vector<std::string>;
 }  // namespace
 
 TEST_F(InterfaceDispatch, RegisterAccessUsesTheModelsOperations) {
-    m_module->SetTimeout(250);
-    m_module->TakeCalls();
-    m_module->WriteRegister(0x00010005);
-    EXPECT_EQ(m_module->TakeCalls(),
+    m_pModule->SetTimeout(250);
+    m_pModule->TakeCalls();
+    m_pModule->WriteRegister(0x00010005);
+    EXPECT_EQ(m_pModule->TakeCalls(),
               (Calls{"GetTimeout", "SetTimeout 1000", "WriteData 4", "SetTimeout 250"}));
 
     rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {0x1234});
-    EXPECT_EQ(m_module->ReadRegister(0x00030000), 0x1234);
-    EXPECT_EQ(m_module->TakeCalls(), (Calls{"GetTimeout", "SetTimeout 1000", "WriteData 4",
+    EXPECT_EQ(m_pModule->ReadRegister(0x00030000), 0x1234);
+    EXPECT_EQ(m_pModule->TakeCalls(), (Calls{"GetTimeout", "SetTimeout 1000", "WriteData 4",
                                             "ReadData 4", "SetTimeout 250"}));
 }
 
 TEST_F(InterfaceDispatch, ConfigurationResetsAndSendsThroughTheModel) {
-    m_module->ConfigureFPGA("any.bit", true);
-    EXPECT_EQ(m_module->TakeCalls(), (Calls{"ResetModule", "WriteData 4"}));
+    m_pModule->ConfigureFPGA("any.bit", true);
+    EXPECT_EQ(m_pModule->TakeCalls(), (Calls{"ResetModule", "WriteData 4"}));
     EXPECT_EQ(rynsim::Counters(Carrier::kPci, 0).resetModule, 1u);
 }
 
 TEST_F(InterfaceDispatch, DrainingSetsTheTimeoutThroughTheModel) {
-    m_module->SetTimeout(0);
-    m_module->TakeCalls();
+    m_pModule->SetTimeout(0);
+    m_pModule->TakeCalls();
     rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {1});
-    m_module->DrainComport();
-    EXPECT_EQ(m_module->TakeCalls(),
+    m_pModule->DrainComport();
+    EXPECT_EQ(m_pModule->TakeCalls(),
               (Calls{"GetTimeout", "SetTimeout 1", "SetTimeout 0", "SetTimeout 1", "SetTimeout 0"}));
 }

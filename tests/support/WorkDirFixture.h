@@ -22,16 +22,16 @@ class WorkDirFixture : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        m_home = std::filesystem::current_path();
+        m_sHome = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "ryn-work-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::filesystem::current_path(m_dir);
+        m_sDir = pattern;
+        std::filesystem::current_path(m_sDir);
     }
     void TearDown() override {
-        std::filesystem::current_path(m_home);
+        std::filesystem::current_path(m_sHome);
         std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
+        std::filesystem::remove_all(m_sDir, ignored);
         SimFixture::TearDown();
     }
 
@@ -44,8 +44,8 @@ protected:
     }
 
 private:
-    std::filesystem::path m_home;
-    std::filesystem::path m_dir;
+    std::filesystem::path m_sHome;
+    std::filesystem::path m_sDir;
 };
 
 }  // namespace ryntest
