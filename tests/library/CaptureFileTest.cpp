@@ -150,7 +150,7 @@ TEST_F(CaptureFile, TimestampLineCarriesTheLocalDateAndTime) {
     }
 }
 
-TEST_F(CaptureFile, FailuresLeaveTheFileAsDocumented) {
+TEST_F(CaptureFile, ErrorsBeforeTheSamplesKeepTheOldFileOrTheHeaderLines) {
     auto module = Open();
     const std::string data = Bytes<uint16_t>({1, 2});
     const uint16_t appendStamped = kAppend | kTimestamp;

@@ -75,7 +75,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DriverLoading, MissingRynDrv) {
+TEST_F(DriverLoading, MissingRynDrvFailsTheOpenWithoutAMessageBox) {
     ScenarioDir dir;
     dir.AddBuilt("libRynDrvUsb.so");
     const OpenFailure failure = OpenExpectingFailure(dir);

@@ -75,7 +75,7 @@ TEST_F(OpenClose, UnusableDriverIsDroppedAndTheOtherServes) {
     EXPECT_TRUE(DriverLoaded("libRynDrvUsb.so"));
 }
 
-TEST_F(OpenClose, NeitherDriverUsable) {
+TEST_F(OpenClose, NeitherDriverUsableFailsTheOpen) {
     rynsim::SetOpenResult(Carrier::kPci, 1);
     rynsim::SetOpenResult(Carrier::kUsb, 1);
     const RYNExc error = OpenFailure(0);
@@ -86,7 +86,7 @@ TEST_F(OpenClose, NeitherDriverUsable) {
     EXPECT_FALSE(DriverLoaded("libRynDrvUsb.so"));
 }
 
-TEST_F(OpenClose, NoBoardAnywhere) {
+TEST_F(OpenClose, NoBoardAnywhereFailsTheOpen) {
     rynsim::SetBoardCount(Carrier::kPci, 0);
     const RYNExc error = OpenFailure(0);
     EXPECT_EQ(error.nCode, ryn::kErrBoardOpen);

@@ -40,7 +40,7 @@ std::vector<int32_t> Generate(IFRynFPGA* module, const Signal& s, size_t samples
 
 }  // namespace
 
-TEST_F(Waveform, SignalsFollowTheirDefinitions) {
+TEST_F(Waveform, EachTypeGivesItsSamples) {
     const struct {
         const char* what;
         Signal signal;
@@ -111,7 +111,7 @@ TEST_F(Waveform, PeriodIsDividedInSinglePrecision) {
     EXPECT_GT(differFromDouble, 0u);
 }
 
-TEST_F(Waveform, BufferRules) {
+TEST_F(Waveform, MissingBufferRaisesUnlessTheTypeIsUnknown) {
     auto module = Open();
     for (uint32_t type : {kSine, kTriangle, kSquare, kRisingRamp, kFallingRamp}) {
         int32_t sample = 0;
