@@ -8,7 +8,6 @@
 namespace {
 constexpr const char* kRynSourceFile = "../Include/RynDrvLoad.cpp";
 
-
 using L = CRynDrvLoad;
 // In the order they are checked.
 constexpr DriverExport<L> kExports[] = {

@@ -10,7 +10,6 @@
 namespace {
 constexpr const char* kRynSourceFile = "../Include/RynDrvUsbLoad.cpp";
 
-
 using L = CRynDrvUsbLoad;
 // In the order they are checked.
 constexpr DriverExport<L> kExports[] = {

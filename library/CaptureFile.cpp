@@ -1,12 +1,12 @@
 #include "CaptureFile.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <atomic>
 #include <memory>
 #include <string>
 

@@ -9,7 +9,6 @@
 #include "RynExc.h"
 #include "SourceNames.h"
 
-
 // The board that an open with this index uses: exactly one of the two is set.
 struct FoundBoard {
     IRynBoard* pci = nullptr;

@@ -11,7 +11,6 @@
 #include "Thread.h"
 #include "TransferGuard.h"
 
-
 class CRynFPGA : public IFRynFPGA {
 public:
     explicit CRynFPGA(IRynBoard* board);

@@ -130,8 +130,8 @@ void CTransferGuard::CancelIfOpen() {
 //    this transfer can reach a later one, and nothing is left over for it.
 
 void CTransferGuard::Arm(std::chrono::nanoseconds timeout) {
-    const uint64_t number = (m_nTransfer.load(std::memory_order_relaxed) & ~kPhaseMask) +
-                            (kPhaseMask + 1);
+    const uint64_t number =
+        (m_nTransfer.load(std::memory_order_relaxed) & ~kPhaseMask) + (kPhaseMask + 1);
     const int64_t deadline =
         timeout == kNoTimeout ? kNever : NowNs() + static_cast<int64_t>(timeout.count());
     m_nDeadlineNs.store(deadline, std::memory_order_relaxed);
@@ -155,9 +155,8 @@ bool CTransferGuard::Disarm() {
     std::unique_lock lock(m_csWatchdog);
     m_nTransfer.store(number | kReturned, std::memory_order_seq_cst);
     m_cvWatchdog.notify_all();
-    m_cvWatchdog.wait(lock, [&] {
-        return m_nTransfer.load(std::memory_order_acquire) != (number | kReturned);
-    });
+    m_cvWatchdog.wait(
+        lock, [&] { return m_nTransfer.load(std::memory_order_acquire) != (number | kReturned); });
     return true;
 }
 
@@ -179,17 +178,14 @@ void CTransferGuard::WatchdogLoop() {
         // The deadline read may belong to a newer transfer; the exchange only succeeds on the
         // transfer that was seen running, and only while it still runs.
         const uint64_t cancelling = (transfer & ~kPhaseMask) | kCancelling;
-        if (m_nTransfer.compare_exchange_strong(transfer, cancelling,
-                                                std::memory_order_acq_rel)) {
+        if (m_nTransfer.compare_exchange_strong(transfer, cancelling, std::memory_order_acq_rel)) {
             CancelUntilReturned(lock, cancelling);
         }
     }
 }
 
 void CTransferGuard::CancelUntilReturned(std::unique_lock<std::mutex>& lock, uint64_t cancelling) {
-    const auto returned = [&] {
-        return m_nTransfer.load(std::memory_order_acquire) != cancelling;
-    };
+    const auto returned = [&] { return m_nTransfer.load(std::memory_order_acquire) != cancelling; };
     while (!returned()) {
         lock.unlock();
         CancelIfOpen();

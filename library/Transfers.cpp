@@ -44,7 +44,7 @@ void CRynFPGA::RunTimed(std::optional<uint32_t> channel, BoardCalls&& calls) {
             m_nChannel = *channel;
         }
         m_cGuard.Arm(m_bNoTimeout ? CTransferGuard::kNoTimeout
-                                 : std::chrono::milliseconds(m_nTimeoutMs.load()));
+                                  : std::chrono::milliseconds(m_nTimeoutMs.load()));
         std::exception_ptr failure;
         try {
             std::forward<BoardCalls>(calls)();

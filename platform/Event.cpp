@@ -64,7 +64,8 @@ bool AutoResetEvent::TakeOrEnlist(Waiter* waiter) {
 
 void AutoResetEvent::Withdraw(Waiter* waiter) {
     std::lock_guard lock(m_csState);
-    m_vecWaiters.erase(std::remove(m_vecWaiters.begin(), m_vecWaiters.end(), waiter), m_vecWaiters.end());
+    m_vecWaiters.erase(std::remove(m_vecWaiters.begin(), m_vecWaiters.end(), waiter),
+                       m_vecWaiters.end());
 }
 
 WaitResult AutoResetEvent::WaitAny(AutoResetEvent* const* events, size_t count,

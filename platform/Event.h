@@ -29,7 +29,7 @@ public:
 
     // Waits until either event is signalled and consumes that one signal only.
     [[nodiscard]] static WaitResult WaitEither(AutoResetEvent& first, AutoResetEvent& second,
-                                 uint32_t milliseconds = kWaitForever);
+                                               uint32_t milliseconds = kWaitForever);
 
 private:
     struct Waiter;

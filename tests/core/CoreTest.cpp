@@ -4,11 +4,11 @@
 
 #include <memory>
 
+#include "CoreFixture.h"
 #include "RynDrvApi.h"
 #include "RynErrorCodes.h"
 #include "RynFPGA1.h"
 #include "RynSim.h"
-#include "CoreFixture.h"
 #include "SimFixture.h"
 
 namespace {

@@ -60,7 +60,7 @@ TEST_F(InterfaceDispatch, RegisterAccessUsesTheModelsOperations) {
     rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {0x1234});
     EXPECT_EQ(m_pModule->ReadRegister(0x00030000), 0x1234);
     EXPECT_EQ(m_pModule->TakeCalls(), (Calls{"GetTimeout", "SetTimeout 1000", "WriteData 4",
-                                            "ReadData 4", "SetTimeout 250"}));
+                                             "ReadData 4", "SetTimeout 250"}));
 }
 
 TEST_F(InterfaceDispatch, ConfigurationResetsAndSendsThroughTheModel) {
@@ -74,6 +74,6 @@ TEST_F(InterfaceDispatch, DrainingSetsTheTimeoutThroughTheModel) {
     m_pModule->TakeCalls();
     rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {1});
     m_pModule->DrainComport();
-    EXPECT_EQ(m_pModule->TakeCalls(),
-              (Calls{"GetTimeout", "SetTimeout 1", "SetTimeout 0", "SetTimeout 1", "SetTimeout 0"}));
+    EXPECT_EQ(m_pModule->TakeCalls(), (Calls{"GetTimeout", "SetTimeout 1", "SetTimeout 0",
+                                             "SetTimeout 1", "SetTimeout 0"}));
 }

@@ -206,8 +206,9 @@ TEST_F(CaptureFile, FilesThatCannotBeOpenedOrWrittenRaiseOpenError) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    const RYNExc error = ryntest::WhatThrew(
-        [&] { (*module)->StoreDataToFile("/dev/full", data.data(), 4, 16, nullptr); }).record;
+    const RYNExc error = ryntest::WhatThrew([&] {
+                             (*module)->StoreDataToFile("/dev/full", data.data(), 4, 16, nullptr);
+                         }).record;
     EXPECT_EQ(error.nCode, kErrOpenFile);
     EXPECT_STREQ(error.szText, "Could not open the file");
     EXPECT_STREQ(error.szFile, "RynFPGA1.cpp");
@@ -241,9 +242,8 @@ TEST_F(CaptureFile, FailedStoreLeavesTheFileAsItWas) {
         rlimit small = old;
         small.rlim_cur = 64 * 1024;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const ryntest::Thrown thrown = ryntest::WhatThrew([&] {
-            (*module)->StoreDataToFile("capture.txt", data.data(), kBytes, 16, c.options);
-        });
+        const ryntest::Thrown thrown = ryntest::WhatThrew(
+            [&] { (*module)->StoreDataToFile("capture.txt", data.data(), kBytes, 16, c.options); });
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldSignal);
 

@@ -95,7 +95,8 @@ TEST_F(Configure, BitstreamWithoutConfigurationDataLeavesAnEmptyRawFile) {
     auto module = Open();
     for (const char* name : {"missing.bit", "header.bit", "empty.bit", "folder.bit"}) {
         WriteFile(kRawFile, "stale");
-        const RYNExc error = ryntest::WhatThrew([&] { (*module)->ConfigureFPGA(name, false); }).record;
+        const RYNExc error =
+            ryntest::WhatThrew([&] { (*module)->ConfigureFPGA(name, false); }).record;
         EXPECT_EQ(error.nCode, kErrRawData) << name;
         EXPECT_STREQ(error.szText, "Could not get the raw data from the bitstream") << name;
         EXPECT_STREQ(error.szFile, "RynFPGA1.cpp") << name;

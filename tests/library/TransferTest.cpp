@@ -200,7 +200,8 @@ TEST_F(Transfers, TimeoutCancelsTheLinkOfTheLastTransfer) {
         rynsim::ClearTrace(Carrier::kPci, 0);
         (*module)->SetTimeout(30);
         std::vector<uint8_t> in(4);
-        const RYNExc error = ryntest::WhatThrew([&] { (*module)->ReadData(in.data(), 4, c.link); }).record;
+        const RYNExc error =
+            ryntest::WhatThrew([&] { (*module)->ReadData(in.data(), 4, c.link); }).record;
         EXPECT_EQ(error.nCode, ryn::kErrTimeout);
         EXPECT_STREQ(error.szText, "The transmission (comport or QLK) has been timed out.");
         EXPECT_STREQ(error.szFile, "RynFPGA1.cpp");
@@ -312,12 +313,11 @@ TEST_F(Transfers, CleanUpThatFailsOnceAfterAFailedTransferIsTriedAgain) {
         rynsim::Operation cleanUp;
         bool timeout;
     } cases[] = {
-        {"QLK close after a board error", kRynLinkQlk, 0, rynsim::Operation::kCloseTransfer,
-         false},
+        {"QLK close after a board error", kRynLinkQlk, 0, rynsim::Operation::kCloseTransfer, false},
         {"QLK close after a time-out", kRynLinkQlk, 0, rynsim::Operation::kCloseTransfer, true},
         {"QLK free after a board error", kRynLinkQlk, 0, rynsim::Operation::kFreeBuffer, false},
-        {"channel close after a time-out", 0, kRynModeChannel,
-         rynsim::Operation::kCloseTransfer, true},
+        {"channel close after a time-out", 0, kRynModeChannel, rynsim::Operation::kCloseTransfer,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,11 +361,13 @@ TEST_F(Transfers, ErrorsLeaveTheLibraryAsPlainRecords) {
     auto module = Open();
     uint8_t in[8] = {};
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"read time-out", [&] {
+        {"read time-out",
+         [&] {
              (*module)->SetTimeout(5);
              (*module)->ReadData(in, 4, kRynLinkComport);
          }},
-        {"register write time-out", [&] {
+        {"register write time-out",
+         [&] {
              rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport,
                                   {.neverAnswers = true, .latencyUsPerByte = 400000});
              (*module)->WriteRegister(0x00010005);
@@ -387,11 +389,14 @@ TEST_F(Transfers, CancelsMapToTheBoardsCancelKinds) {
         std::function<void()> cancel;
         Call expected;
     } cases[] = {
-        {"CancelData(0)", [&] { (*module)->CancelData(kRynLinkComport); },
+        {"CancelData(0)",
+         [&] { (*module)->CancelData(kRynLinkComport); },
          {TraceKind::kCancel, Link::kComport, 0, kAnyKind, 0}},
-        {"CancelData(1)", [&] { (*module)->CancelData(kRynLinkQlk); },
+        {"CancelData(1)",
+         [&] { (*module)->CancelData(kRynLinkQlk); },
          {TraceKind::kCancel, Link::kQlk, 0, 5, 0}},
-        {"CancelChannel(0, 6)", [&] { (*module)->CancelChannel(kRynModeChannel, 6); },
+        {"CancelChannel(0, 6)",
+         [&] { (*module)->CancelChannel(kRynModeChannel, 6); },
          {TraceKind::kCancel, Link::kChannel, 6, 2, 0}},
     };
     for (const auto& c : cases) {

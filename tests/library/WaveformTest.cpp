@@ -124,7 +124,8 @@ TEST_F(Waveform, MissingBufferRaisesUnlessTheTypeIsUnknown) {
     }
 
     // An unknown type does nothing at all, not even the buffer check.
-    EXPECT_FALSE(ryntest::WhatThrew([&] { (*module)->GenerateWaveform(7, 1, 4, 1, nullptr, 16); }).raised);
+    EXPECT_FALSE(
+        ryntest::WhatThrew([&] { (*module)->GenerateWaveform(7, 1, 4, 1, nullptr, 16); }).raised);
     std::vector<int32_t> buffer(4, kUntouched);
     (*module)->GenerateWaveform(5, 1, 4, 1, buffer.data(), 16);
     EXPECT_EQ(buffer, std::vector<int32_t>(4, kUntouched));

@@ -41,6 +41,5 @@ TEST(MessageBox, IsOneLineOnStandardErrorWithTheDefaultTitle) {
     ryntest::StderrCapture capture;
     ShowMessageBox("7e");
     ShowMessageBox("Could not find RynDrvUsb.dll", "Zentrim");
-    EXPECT_EQ(capture.Text(),
-              "Error: 7e\nZentrim: Could not find RynDrvUsb.dll\n");
+    EXPECT_EQ(capture.Text(), "Error: 7e\nZentrim: Could not find RynDrvUsb.dll\n");
 }
