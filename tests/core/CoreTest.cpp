@@ -10,6 +10,7 @@
 #include "RynFPGA1.h"
 #include "RynSim.h"
 #include "SimFixture.h"
+#include "Thrown.h"
 
 namespace {
 
@@ -53,12 +54,7 @@ TEST_F(Core, ReadRegisterFailuresRestoreTheTimeout) {
         m_pModule->SetCallback(&Record, &reported);
         m_pModule->SetTimeout(0);
         rynsim::SetOperationError(Carrier::kPci, 0, c.failing, {.code = c.code, .count = 1});
-        try {
-            m_pModule->ReadRegister(0x00010000);
-            ADD_FAILURE() << "nothing thrown";
-        } catch (RYNExc& error) {
-            EXPECT_EQ(error.nCode, c.code);
-        }
+        EXPECT_EQ(ryntest::ThrownCode([&] { (void)m_pModule->ReadRegister(0x00010000); }), c.code);
         EXPECT_EQ(reported.size(), c.reported);
         EXPECT_EQ(m_pModule->GetTimeout(), 0u);
         rynsim::ClearOperationError(Carrier::kPci, 0, c.failing);

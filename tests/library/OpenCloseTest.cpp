@@ -5,6 +5,7 @@
 #include "RynBoard.h"
 #include "RynErrorCodes.h"
 #include "SimFixture.h"
+#include "Thrown.h"
 
 namespace {
 
@@ -21,13 +22,10 @@ protected:
     }
 
     RYNExc OpenFailure(uint32_t index) {
-        try {
-            Library().Close(Library().Open(index));
-        } catch (RYNExc& error) {
-            return error;
-        }
-        ADD_FAILURE() << "open " << index << " succeeded";
-        return {};
+        const ryntest::Thrown thrown =
+            ryntest::WhatThrew([&] { Library().Close(Library().Open(index)); });
+        EXPECT_TRUE(thrown.raised) << "open " << index << " succeeded";
+        return thrown.record;
     }
 };
 
