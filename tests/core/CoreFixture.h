@@ -19,6 +19,7 @@ class CoreBoards : public testing::Test {
 protected:
     void SetUp() override {
         rynsim::ResetWorld();
+        rynsim::SetFreshModulesConfigured(true);
         rynsim::SetBoardCount(rynsim::Carrier::kUsb, 1);
         m_hPci = ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
         m_hUsb =
