@@ -109,7 +109,7 @@ const WordCase kConfigureCases[] = {
 class Ryn412Words : public WordModelFixture, public ::testing::WithParamInterface<WordCase> {};
 
 TEST_P(Ryn412Words, SendsTheOperationsWords) {
-    IFRyn412* module = OpenModel<IFRyn412>("Ryn412Open", rynsim::Model::kRyn412);
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412);
     GetParam().call(*module);
     ExpectSent(GetParam().words);
 }
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Configure, Ryn412Words, ::testing::ValuesIn(kConfigureC
 using Ryn412 = WordModelFixture;
 
 TEST_F(Ryn412, ConfigureCountsFollowTheClockChip) {
-    IFRyn412* module = OpenModel<IFRyn412>("Ryn412Open", rynsim::Model::kRyn412);
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412);
     module->ConfigureConverters(3, nullptr, 1, nullptr, 0);
     EXPECT_EQ(Take().decoded.size(), 22u);
     module->ConfigureConverters(0, nullptr, 0, nullptr, 1);
@@ -137,10 +137,10 @@ TEST_F(Ryn412, ConfigureCountsFollowTheClockChip) {
 }
 
 TEST_F(Ryn412, UnknownClockChipFailsBeforeAnyWrite) {
-    IFRyn412* module = OpenModel<IFRyn412>("Ryn412Open", rynsim::Model::kRyn412);
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412);
     for (const uint32_t chip : {2u, 0xFFFFFFFFu}) {
         const RYNExc error =
-            ThrownRecord([&] { module->ConfigureConverters(0, nullptr, chip, nullptr, 0); });
+            RecordThrownBy([&] { module->ConfigureConverters(0, nullptr, chip, nullptr, 0); });
         EXPECT_EQ(error.nCode, 0x000C0006u) << chip;
         EXPECT_STREQ(error.szText, "Fail to configure the clock register");
         EXPECT_STREQ(error.szFile, "Ryn412.cpp");
@@ -154,7 +154,7 @@ TEST_F(Ryn412, UnknownClockChipFailsBeforeAnyWrite) {
 }
 
 TEST_F(Ryn412, OnlyTheArmSequenceStartsACapture) {
-    IFRyn412* module = OpenModel<IFRyn412>("Ryn412Open", rynsim::Model::kRyn412);
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412);
     Ryn412Control control{0, 0, 0, 0, 2, 0};
     module->SetControl(&control);
     EXPECT_EQ(rynsim::ActiveCapture(Carrier::kPci, 0), rynsim::CaptureLayout::kNone);
@@ -172,7 +172,7 @@ TEST_F(Ryn412, OnlyTheArmSequenceStartsACapture) {
 }
 
 TEST_F(Ryn412, UsbCarrierTakesTheWordsOverUsb) {
-    IFRyn412* module = OpenModel<IFRyn412>("Ryn412Open", rynsim::Model::kRyn412, Carrier::kUsb);
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412, Carrier::kUsb);
     module->StartAcquisition(nullptr);
     ExpectSent({W(0x1C, 0x0300), W(0, 0x0040), W(0, 0x0000), W(0x1C, 0x0308)});
     EXPECT_EQ(rynsim::ActiveCapture(Carrier::kUsb, 0), rynsim::CaptureLayout::kWordsAB);

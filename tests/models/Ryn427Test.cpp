@@ -48,7 +48,7 @@ const WordCase kCases[] = {
 class Ryn427Words : public WordModelFixture, public ::testing::WithParamInterface<WordCase> {};
 
 TEST_P(Ryn427Words, SendsTheOperationsWords) {
-    IFRyn427* module = OpenModel<IFRyn427>("Ryn427Open", rynsim::Model::kRyn427);
+    IFRyn427* module = Open<IFRyn427>("Ryn427", rynsim::Model::kRyn427);
     GetParam().call(*module);
     ExpectSent(GetParam().words);
 }
@@ -59,7 +59,7 @@ using Ryn427 = WordModelFixture;
 
 // The page's flow: set up a block, fill it from the host, play it back over the link.
 TEST_F(Ryn427, BlockWrittenFromTheHostPlaysBack) {
-    IFRyn427* module = OpenModel<IFRyn427>("Ryn427Open", rynsim::Model::kRyn427);
+    IFRyn427* module = Open<IFRyn427>("Ryn427", rynsim::Model::kRyn427);
     const uint32_t address = 0x100;
     const uint32_t samples[] = {0x00010001, 0x7FFF8000, 0x12345678, 0xFFFFFFFF};
     module->SetupPlayback(sizeof samples, address);
@@ -79,7 +79,7 @@ TEST_F(Ryn427, BlockWrittenFromTheHostPlaysBack) {
 }
 
 TEST_F(Ryn427, UsbCarrierTakesTheWordsOverUsb) {
-    IFRyn427* module = OpenModel<IFRyn427>("Ryn427Open", rynsim::Model::kRyn427, Carrier::kUsb);
+    IFRyn427* module = Open<IFRyn427>("Ryn427", rynsim::Model::kRyn427, Carrier::kUsb);
     module->SetupPlayback(64, 8);
     module->WriteMemory(kSamples, 8);
     module->StartPlayback();

@@ -78,7 +78,7 @@ const WordCase kConfigureCases[] = {
 class Ryn455Words : public WordModelFixture, public ::testing::WithParamInterface<WordCase> {};
 
 TEST_P(Ryn455Words, SendsTheOperationsWords) {
-    IFRyn455* module = OpenModel<IFRyn455>("Ryn455Open", rynsim::Model::kRyn455);
+    IFRyn455* module = Open<IFRyn455>("Ryn455", rynsim::Model::kRyn455);
     GetParam().call(*module);
     ExpectSent(GetParam().words);
 }
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Configure, Ryn455Words, ::testing::ValuesIn(kConfigureC
 using Ryn455 = WordModelFixture;
 
 TEST_F(Ryn455, ClockDividerFillsTheOutputWords) {
-    IFRyn455* module = OpenModel<IFRyn455>("Ryn455Open", rynsim::Model::kRyn455);
+    IFRyn455* module = Open<IFRyn455>("Ryn455", rynsim::Model::kRyn455);
     const struct {
         uint32_t divider;
         uint16_t outputs;  // registers 0x40 to 0x43 with the 245.76 MHz VCXO
@@ -108,11 +108,11 @@ TEST_F(Ryn455, ClockDividerFillsTheOutputWords) {
 }
 
 TEST_F(Ryn455, NullControlIsRefusedBeforeAnyWrite) {
-    IFRyn455* module = OpenModel<IFRyn455>("Ryn455Open", rynsim::Model::kRyn455);
+    IFRyn455* module = Open<IFRyn455>("Ryn455", rynsim::Model::kRyn455);
     const std::function<void()> calls[] = {[&] { module->SetControl(nullptr); },
                                            [&] { module->StartAcquisition(nullptr, 1024); }};
     for (const auto& call : calls) {
-        const RYNExc error = ThrownRecord(call);
+        const RYNExc error = RecordThrownBy(call);
         EXPECT_EQ(error.nCode, 0x000C0003u);
         EXPECT_STREQ(error.szText, "The buffer is not valid");
         ExpectSent({});
@@ -120,7 +120,7 @@ TEST_F(Ryn455, NullControlIsRefusedBeforeAnyWrite) {
 }
 
 TEST_F(Ryn455, StartAcquisitionArmsTheCapture) {
-    IFRyn455* module = OpenModel<IFRyn455>("Ryn455Open", rynsim::Model::kRyn455);
+    IFRyn455* module = Open<IFRyn455>("Ryn455", rynsim::Model::kRyn455);
     module->SetControl(&kBothPairs);
     EXPECT_EQ(rynsim::ActiveCapture(Carrier::kPci, 0), rynsim::CaptureLayout::kNone);
     module->StartAcquisition(&kBothPairs, 4096);
@@ -128,7 +128,7 @@ TEST_F(Ryn455, StartAcquisitionArmsTheCapture) {
 }
 
 TEST_F(Ryn455, UsbCarrierTakesTheWordsOverUsb) {
-    IFRyn455* module = OpenModel<IFRyn455>("Ryn455Open", rynsim::Model::kRyn455, Carrier::kUsb);
+    IFRyn455* module = Open<IFRyn455>("Ryn455", rynsim::Model::kRyn455, Carrier::kUsb);
     module->StartAcquisition(&kBothPairs, 0x00010000);
     ExpectSent({W(0x1C, 0x0F00), W(0, 0x00C0), W(0, 0x0000), W(0x10, 0x0000), W(0x11, 0x8001),
                 W(0x11, 0x0001), W(0x1C, 0x0F24)});

@@ -71,8 +71,8 @@ Expected ConfigureRun(const std::array<uint16_t, 24>& clockWords, uint32_t adcMo
 
 class Ryn586 : public WordModelFixture {
 protected:
-    IFRyn586* Open(Carrier carrier = Carrier::kPci) {
-        return OpenModel<IFRyn586>("Ryn586Open", rynsim::Model::kRyn586, carrier);
+    IFRyn586* OpenRyn586(Carrier carrier = Carrier::kPci) {
+        return Open<IFRyn586>("Ryn586", rynsim::Model::kRyn586, carrier);
     }
 
     // Times of the polls (poll words) that follow the first or the last occurrence of trigger,
@@ -84,7 +84,7 @@ protected:
     };
     enum class Occurrence { kFirst, kLast };
     Polls PollsAfter(uint32_t trigger, uint32_t poll, Occurrence which = Occurrence::kLast) const {
-        const std::vector<SentWord>& sent = SentWithTimes();
+        const std::vector<SentWord> sent = SentWithTimes();
         size_t i = 0;
         for (size_t k = 0; k < sent.size(); ++k) {
             if (sent[k].word == trigger) {
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(Ryn586, HealthyModuleConfiguresWithEveryWordInOrder) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     const Ryn586ClockSettings settings{0, 0, 0, 2};
     EXPECT_EQ(module->ConfigureModule(5, &settings), 0u);
 
@@ -125,7 +125,7 @@ TEST_F(Ryn586, HealthyModuleConfiguresWithEveryWordInOrder) {
 }
 
 TEST_F(Ryn586, ClockWordsFollowOutputSelectAndBypassBit0) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     const struct {
         int32_t outputSelect;
         uint8_t lockBypass;
@@ -156,7 +156,7 @@ TEST_F(Ryn586, ClockWordsFollowOutputSelectAndBypassBit0) {
 }
 
 TEST_F(Ryn586, LockBypassBit0SkipsTheClockLockWait) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     rynsim::SetLockFaults(Carrier::kPci, 0, rynsim::kLockFaultClockChip);
     const Ryn586ClockSettings settings{0, 1, 0, 2};
     EXPECT_EQ(module->ConfigureModule(5, &settings), 0u);
@@ -195,7 +195,7 @@ class Ryn586Locks : public Ryn586, public ::testing::WithParamInterface<LockCase
 
 TEST_P(Ryn586Locks, FailedCheckGivesItsCode) {
     const LockCase& c = GetParam();
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     rynsim::SetLockFaults(Carrier::kPci, 0, c.faults);
     const Ryn586ClockSettings settings{0, c.lockBypass, 0, 0};
     EXPECT_EQ(module->ConfigureModule(0, &settings), c.result);
@@ -252,7 +252,7 @@ protected:
 };
 
 TEST_P(Ryn586Steps, LateFlagIsWaitedFor) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     DelayStep(40);
     const Ryn586ClockSettings settings{0, 0, 0, 0};
     EXPECT_EQ(module->ConfigureModule(0, &settings), 0u);
@@ -262,10 +262,10 @@ TEST_P(Ryn586Steps, LateFlagIsWaitedFor) {
 }
 
 TEST_P(Ryn586Steps, FlagThatNeverComesEndsWithTheTimeOut) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     DelayStep(-1);
     const Ryn586ClockSettings settings{0, 0, 0, 0};
-    const RYNExc error = ThrownRecord([&] { module->ConfigureModule(0, &settings); });
+    const RYNExc error = RecordThrownBy([&] { module->ConfigureModule(0, &settings); });
     EXPECT_EQ(error.nCode, 0x000C000Au);
     EXPECT_STREQ(error.szText, "The transmission (comport or QLK) has been timed out.");
     EXPECT_STREQ(error.szFile, "Ryn586.cpp");
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Ryn586, Ryn586Steps, ::testing::ValuesIn(kStepCases), C
 // A clock-chip answer that never comes ends with the register limit, whatever the caller's
 // time-out, which is put back afterwards.
 TEST_F(Ryn586, ReadBackAnswerWaitsTheRegisterLimit) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     for (const uint32_t callerTimeout : {0u, 250u}) {
         SCOPED_TRACE(callerTimeout);
         module->SetTimeout(callerTimeout);
@@ -306,7 +306,7 @@ TEST_F(Ryn586, ReadBackAnswerWaitsTheRegisterLimit) {
             }
         };
         const Ryn586ClockSettings settings{0, 0, 0, 0};
-        const RYNExc error = ThrownRecord([&] { module->ConfigureModule(0, &settings); });
+        const RYNExc error = RecordThrownBy([&] { module->ConfigureModule(0, &settings); });
         const auto waited = Clock::now() - lostAt;
         EXPECT_EQ(error.nCode, 0x000C000Au);
         EXPECT_GE(waited, milliseconds(900));
@@ -324,7 +324,7 @@ TEST_F(Ryn586, ReadBackAnswerWaitsTheRegisterLimit) {
 }
 
 TEST_F(Ryn586, ResetDevicesAndRegister1) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     module->ResetDevices();
     ExpectSent({W(1, 0x0008), W(1, 0x0000)});
     rynsim::SetRegister(Carrier::kPci, 0, 1, 0xBEEF);
@@ -333,7 +333,7 @@ TEST_F(Ryn586, ResetDevicesAndRegister1) {
 }
 
 TEST_F(Ryn586, StatusTexts) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     const struct {
         uint32_t code;
         const char* text;
@@ -353,8 +353,8 @@ TEST_F(Ryn586, StatusTexts) {
 }
 
 TEST_F(Ryn586, NullSettingsAreRefusedBeforeAnyWrite) {
-    IFRyn586* module = Open();
-    EXPECT_EQ(ThrownRecord([&] { module->ConfigureModule(0, nullptr); }).nCode, 0x000C0003u);
+    IFRyn586* module = OpenRyn586();
+    EXPECT_EQ(RecordThrownBy([&] { module->ConfigureModule(0, nullptr); }).nCode, 0x000C0003u);
     ExpectSent({});
 }
 
@@ -377,7 +377,7 @@ void ExpectPairRead(IFRyn586* module, Carrier carrier, uint32_t pair) {
 }
 
 TEST_F(Ryn586, PairReadsSplitTheWords) {
-    IFRyn586* module = Open();
+    IFRyn586* module = OpenRyn586();
     ExpectPairRead(module, Carrier::kPci, 1);
     ExpectPairRead(module, Carrier::kPci, 2);
     EXPECT_EQ(Take().callback, (std::vector<uint32_t>{W(0x60, 1), W(0x60, 2)}));
@@ -389,7 +389,7 @@ TEST_F(Ryn586, PairReadsSplitTheWords) {
 }
 
 TEST_F(Ryn586, UsbCarrierTakesAnswersAndSamplesOverUsb) {
-    IFRyn586* module = Open(Carrier::kUsb);
+    IFRyn586* module = OpenRyn586(Carrier::kUsb);
     const Ryn586ClockSettings settings{0, 0, 0, 2};
     EXPECT_EQ(module->ConfigureModule(5, &settings), 0u) << "read-back and locks over USB";
     const Expected expected = ConfigureRun(kClockWordsSelect2, 5, true);

@@ -1,30 +1,26 @@
-// Fixture for the models that are driven by command words (Ryn412, Ryn427, Ryn455, Ryn586): opens
-// one model through its export on a simulated carrier with a configured module, and collects
-// what each operation sent three ways: the words the send callback reported, the words the module
-// decoded, and the 4-byte transfers the board received on its command link.
+// The shared model fixture with what the register-image and sequencing models (Ryn412, Ryn427,
+// Ryn455, Ryn586) check besides: the 4-byte transfers the board received on its command link, and
+// the words with the moments the callback saw them.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "SimFixture.h"
+#include "ModelFixture.h"
 
 namespace ryntest {
 
-// Command words as the module receives them.
+// Command words as the module receives them, short enough for the word tables.
 constexpr uint32_t W(uint32_t address, uint32_t data) {
-    return 0x10000000u | address << 16 | data;
+    return WriteWord(address, static_cast<uint16_t>(data));
 }
 constexpr uint32_t R(uint32_t address) {
-    return 0x20000000u | address << 16;
+    return ReadWord(address);
 }
-
-using Clock = std::chrono::steady_clock;
 
 struct SentWord {
     uint32_t word;
@@ -38,45 +34,31 @@ struct Observed {
     std::vector<uint32_t> transfers;  // one word per 4-byte write on the command link
 };
 
-class WordModelFixture : public SimFixture {
+class WordModelFixture : public ModelFixture {
 protected:
-    void TearDown() override;
-
-    // Opens board 0 of the carrier through the named export, with the model fitted, configures
-    // the module (quick) and starts collecting.
+    // Opens board 0 of the carrier through "<model>Open" with the model fitted on it.
     template <typename Interface>
-    Interface* OpenModel(const char* openExport, rynsim::Model model,
-                         rynsim::Carrier carrier = rynsim::Carrier::kPci) {
-        using OpenFn = Interface* (*)(uint32_t);
-        PrepareBoard(model, carrier);
-        Interface* object = Library().Get<OpenFn>(openExport)(0);
-        Attach(object);
+    Interface* Open(const std::string& model, rynsim::Model fitted,
+                    rynsim::Carrier carrier = rynsim::Carrier::kPci) {
+        if (carrier == rynsim::Carrier::kUsb) {
+            UseUsbCarrier();
+        }
+        rynsim::SetModel(carrier, BoardIndex(), fitted);
+        Interface* object = OpenModel<Interface>(model);
+        m_object = object;
         return object;
     }
 
     Observed Take();
-    // Every word the callback reported since the model was opened, with the time it came.
-    const std::vector<SentWord>& SentWithTimes() const { return m_sent; }
     // Checks that the callback, the module and the link all saw exactly these words.
     void ExpectSent(const std::vector<uint32_t>& words);
+    // Every word the callback reported since the last Take(), with the moment it came.
+    std::vector<SentWord> SentWithTimes() const;
 
-    rynsim::Carrier CarrierUsed() const { return m_carrier; }
     IFRynFPGA* Object() const { return m_object; }
 
-    // Runs in the send callback after each word is recorded, on the caller's thread: a test
-    // makes the simulated module act at a given point of a sequence with it.
-    std::function<void(uint32_t)> m_afterSent;
-
 private:
-    void PrepareBoard(rynsim::Model model, rynsim::Carrier carrier);
-    void Attach(IFRynFPGA* object);
-    static void Collect(uint32_t word, void* context);
-
-    rynsim::Carrier m_carrier = rynsim::Carrier::kPci;
     IFRynFPGA* m_object = nullptr;
-    std::vector<SentWord> m_sent;
-    size_t m_taken = 0;
-    size_t m_decodedTaken = 0;
 };
 
 // Test names of parameterised cases that carry a name.
@@ -85,7 +67,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-// The record that action throws; fails the test when it throws none.
-RYNExc ThrownRecord(const std::function<void()>& action);
+// The whole record that action throws; fails the test when it throws none.
+RYNExc RecordThrownBy(const std::function<void()>& action);
 
 }  // namespace ryntest
