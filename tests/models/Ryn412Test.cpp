@@ -178,5 +178,63 @@ TEST_F(Ryn412, UsbCarrierTakesTheWordsOverUsb) {
     EXPECT_EQ(rynsim::ActiveCapture(Carrier::kUsb, 0), rynsim::CaptureLayout::kWordsAB);
 }
 
+// What the module runs with after the clock-chip burst, as its decoder reads the words.
+TEST_F(Ryn412, Cdcm7005RunsWithTheAskedDividers) {
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412);
+    const Ryn412Dividers dividers53{5, 3};
+    const struct {
+        const Ryn412Dividers* dividers;
+        uint32_t outputs[5];  // Y0 (ADC), Y1 to Y3 (DAC), Y4 (ADC)
+    } cases[] = {{nullptr, {2, 1, 1, 1, 2}}, {&dividers53, {5, 3, 3, 3, 5}}};
+    for (const auto& c : cases) {
+        module->ConfigureConverters(0, nullptr, kRyn412ClockChipCdcm7005, c.dividers, 0);
+        const rynsim::Cdcm7005Settings chip = rynsim::DecodedCdcm7005(Carrier::kPci, 0);
+        EXPECT_TRUE(chip.written);
+        EXPECT_EQ(chip.referenceDivider, 2047u);
+        EXPECT_EQ(chip.feedbackDivider, 499u);
+        EXPECT_EQ(chip.prescalerCode, 4u);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(chip.outputDivider[i], c.outputs[i]) << "Y" << i;
+        }
+    }
+}
+
+TEST_F(Ryn412, Ad9510RunsWithItsOutputSettingsAndTheVcxoCounters) {
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412);
+    const uint8_t levels[8] = {0x08, 0x08, 0x08, 0x08, 0x03, 0x02, 0x03, 0x03};
+    const uint32_t ratios[8] = {4, 4, 8, 8, 4, 2, 4, 4};
+    for (const auto& [vcxo, counterB] : {std::pair{0u, 5u}, std::pair{1u, 1536u}}) {
+        module->ConfigureConverters(0, nullptr, kRyn412ClockChipAd9510, nullptr, vcxo);
+        const rynsim::Ad9510Settings chip = rynsim::DecodedAd9510(Carrier::kPci, 0);
+        EXPECT_TRUE(chip.written);
+        EXPECT_EQ(chip.counterA, 0u) << vcxo;
+        EXPECT_EQ(chip.counterB, counterB) << vcxo;
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(chip.outputLevel[i], levels[i]) << "output " << i;
+            EXPECT_EQ(chip.dividerRatio[i], ratios[i]) << "output " << i;
+            EXPECT_FALSE(chip.dividerBypassed[i]) << "output " << i;
+        }
+    }
+}
+
+TEST_F(Ryn412, CaptureRunsInTheAskedFormatAndTestMode) {
+    IFRyn412* module = Open<IFRyn412>("Ryn412", rynsim::Model::kRyn412);
+    Ryn412Control control{0, 0, 0, 0, 3, 1};
+    module->ConfigureConverters(3, nullptr, kRyn412ClockChipCdcm7005, nullptr, 0);
+    module->StartAcquisition(&control);
+    rynsim::SampleFormat format = rynsim::ActiveSampleFormat(Carrier::kPci, 0);
+    EXPECT_TRUE(format.twosComplement);
+    EXPECT_EQ(format.testA, rynsim::TestPattern::kRamp);
+    EXPECT_EQ(format.testB, rynsim::TestPattern::kRamp);
+
+    control.dataFormat = 0;
+    module->ConfigureConverters(0, nullptr, kRyn412ClockChipCdcm7005, nullptr, 0);
+    module->StartAcquisition(&control);
+    format = rynsim::ActiveSampleFormat(Carrier::kPci, 0);
+    EXPECT_FALSE(format.twosComplement);
+    EXPECT_EQ(format.testA, rynsim::TestPattern::kOff);
+    EXPECT_EQ(format.testB, rynsim::TestPattern::kOff);
+}
+
 }  // namespace
 }  // namespace ryntest

@@ -134,5 +134,54 @@ TEST_F(Ryn455, UsbCarrierTakesTheWordsOverUsb) {
                 W(0x11, 0x0001), W(0x1C, 0x0F24)});
 }
 
+// What the module runs with after the clock-chip burst, as its decoder reads the words.
+TEST_F(Ryn455, Ad9510RunsTheAskedVcxoAndDivider) {
+    IFRyn455* module = Open<IFRyn455>("Ryn455", rynsim::Model::kRyn455);
+    const struct {
+        uint32_t vcxo;
+        uint32_t divider;
+        double vcxoMHz;
+        uint32_t counterB;
+        uint32_t ratios[8];  // outputs 0 to 3 divide by the asked divider
+        bool bypassed;       // the 100 MHz VCXO bypasses every output divider
+    } cases[] = {
+        {1, 7, 245.76, 1536, {7, 7, 7, 7, 2, 2, 4, 4}, false},
+        {1, 4, 245.76, 1536, {4, 4, 4, 4, 2, 2, 4, 4}, false},
+        {1, 1, 245.76, 1536, {2, 2, 2, 2, 2, 2, 4, 4}, false},
+        {0, 2, 100.0, 5, {1, 1, 1, 1, 1, 1, 1, 1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vcxo " << c.vcxo << " divider " << c.divider);
+        module->ConfigureConverters(0, c.vcxo, c.divider);
+        const rynsim::Ad9510Settings chip = rynsim::DecodedAd9510(Carrier::kPci, 0);
+        EXPECT_NEAR(chip.vcxoMHz, c.vcxoMHz, 1e-9);
+        EXPECT_EQ(chip.counterB, c.counterB);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(chip.dividerBypassed[i], c.bypassed) << "output " << i;
+            EXPECT_EQ(chip.dividerBypassed[i] ? 1u : chip.dividerRatio[i], c.ratios[i])
+                << "output " << i;
+        }
+    }
+}
+
+TEST_F(Ryn455, CaptureStopsAtTheProgrammedByteCount) {
+    IFRyn455* module = Open<IFRyn455>("Ryn455", rynsim::Model::kRyn455);
+    module->StartAcquisition(&kBothPairs, 0x12345678);
+    EXPECT_EQ(rynsim::CaptureByteCount(Carrier::kPci, 0).bytes, 0x12345678u);
+
+    module->StartAcquisition(&kBothPairs, 4096);
+    const rynsim::CaptureCount count = rynsim::CaptureByteCount(Carrier::kPci, 0);
+    EXPECT_TRUE(count.counted);
+    EXPECT_EQ(count.bytes, 4096u);
+    std::vector<uint8_t> data(4096);
+    module->SetTimeout(1000);
+    module->ReadData(data.data(), 4096, kRynLinkComport);
+    EXPECT_EQ(rynsim::CaptureByteCount(Carrier::kPci, 0).delivered, 4096u);
+    module->SetTimeout(100);
+    EXPECT_EQ(RecordThrownBy([&] { module->ReadData(data.data(), 4, kRynLinkComport); }).nCode,
+              0x000C000Au)
+        << "nothing after the count";
+}
+
 }  // namespace
 }  // namespace ryntest

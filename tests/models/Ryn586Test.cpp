@@ -170,10 +170,12 @@ TEST_F(Ryn586, LockBypassBit0SkipsTheClockLockWait) {
 struct LockCase {
     const char* name;
     uint32_t faults;
+    rynsim::Ryn586Timing timing;
     uint8_t lockBypass;
     uint32_t result;
-    uint32_t trigger;  // word before the polls of the failing wait (0: none is timed)
+    uint32_t trigger;  // word before the polls of the timed wait (0: none is timed)
     uint32_t poll;
+    size_t polls;  // polls of that wait: 5 when the lock never comes
 };
 
 void PrintTo(const LockCase& c, std::ostream* os) {
@@ -181,14 +183,23 @@ void PrintTo(const LockCase& c, std::ostream* os) {
 }
 
 const LockCase kLockCases[] = {
-    {"ClockChip", rynsim::kLockFaultClockChip, 0, 2, W(1, 0x0100), R(2)},
+    {"ClockChip", rynsim::kLockFaultClockChip, {}, 0, 2, W(1, 0x0100), R(2), 5},
     // Only bit 0 of the flag bypasses the lock: 2 still waits for it.
-    {"ClockChipBypassBit1", rynsim::kLockFaultClockChip, 2, 2, W(1, 0x0100), R(2)},
-    {"DcmAB", rynsim::kLockFaultDcmAB, 0, 3, W(1, 0x0200), R(3)},
-    {"DcmCD", rynsim::kLockFaultDcmCD, 0, 4, W(1, 0x0400), R(3)},
-    {"ReadBack", rynsim::kLockFaultReadBack, 0, 1, 0, 0},
-    {"ReadBackBeforeDcmCD", rynsim::kLockFaultReadBack | rynsim::kLockFaultDcmCD, 0, 1,
-     W(1, 0x0400), R(3)},
+    {"ClockChipBypassBit1", rynsim::kLockFaultClockChip, {}, 2, 2, W(1, 0x0100), R(2), 5},
+    {"DcmAB", rynsim::kLockFaultDcmAB, {}, 0, 3, W(1, 0x0200), R(3), 5},
+    {"DcmCD", rynsim::kLockFaultDcmCD, {}, 0, 4, W(1, 0x0400), R(3), 5},
+    {"ReadBack", rynsim::kLockFaultReadBack, {}, 0, 1, 0, 0, 0},
+    {"ReadBackBeforeDcmCD",
+     rynsim::kLockFaultReadBack | rynsim::kLockFaultDcmCD,
+     {},
+     0,
+     1,
+     W(1, 0x0400),
+     R(3),
+     5},
+    // Locks that come late, within the tries, are waited for.
+    {"ClockChipLate", 0, {0, 2, 0, 0}, 0, 0, W(1, 0x0100), R(2), 3},
+    {"DcmABLate", 0, {0, 0, 4, 0}, 0, 0, W(1, 0x0200), R(3), 5},
 };
 
 class Ryn586Locks : public Ryn586, public ::testing::WithParamInterface<LockCase> {};
@@ -197,17 +208,20 @@ TEST_P(Ryn586Locks, FailedCheckGivesItsCode) {
     const LockCase& c = GetParam();
     IFRyn586* module = OpenRyn586();
     rynsim::SetLockFaults(Carrier::kPci, 0, c.faults);
+    rynsim::SetRyn586Timing(Carrier::kPci, 0, c.timing);
     const Ryn586ClockSettings settings{0, c.lockBypass, 0, 0};
     EXPECT_EQ(module->ConfigureModule(0, &settings), c.result);
     ASSERT_FALSE(SentWithTimes().empty());
     EXPECT_EQ(SentWithTimes().back().word, W(1, 0x00A0)) << "the sequence runs to its end";
     if (c.trigger != 0) {
         const Polls polls = PollsAfter(c.trigger, c.poll);
-        ASSERT_EQ(polls.at.size(), 5u);
+        ASSERT_EQ(polls.at.size(), c.polls);
         for (size_t i = 1; i < polls.at.size(); ++i) {
             EXPECT_GE(polls.at[i] - polls.at[i - 1], milliseconds(1000)) << "poll " << i;
         }
-        EXPECT_GE(polls.nextAt - polls.at.back(), milliseconds(1000)) << "sleep after the last";
+        if (c.result != 0) {
+            EXPECT_GE(polls.nextAt - polls.at.back(), milliseconds(1000)) << "sleep after the last";
+        }
     }
 }
 
@@ -218,6 +232,7 @@ struct StepCase {
     const char* name;
     uint32_t bit;
     uint32_t trigger;  // the register 1 word that starts the step
+    uint32_t before;   // a word sent after the steps before it have started
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) {
@@ -225,35 +240,30 @@ void PrintTo(const StepCase& c, std::ostream* os) {
 }
 
 const StepCase kStepCases[] = {
-    {"ClockChipLoaded", 0, W(1, 0x0001)},
-    {"ClockChipAnswered", 1, W(1, 0x0100)},
-    {"AdcsLoaded", 2, W(1, 0x0002)},
-    {"AdcsStarted", 3, W(1, 0x0004)},
+    {"ClockChipLoaded", 0, W(1, 0x0001), W(1, 0x1850)},
+    {"ClockChipAnswered", 1, W(1, 0x0100), W(1, 0x0001)},
+    {"AdcsLoaded", 2, W(1, 0x0002), W(1, 0x0050)},
+    {"AdcsStarted", 3, W(1, 0x0004), W(1, 0x0002)},
 };
 
 class Ryn586Steps : public Ryn586, public ::testing::WithParamInterface<StepCase> {
 protected:
-    // From each trigger on, the step's flag stays clear for `polls` polls of register 3
-    // (-1: for ever).
-    void DelayStep(int polls) {
-        const uint16_t mask = static_cast<uint16_t>(1u << GetParam().bit);
-        m_afterSent = [this, polls, mask](uint32_t word) {
-            const uint16_t status = rynsim::Register(Carrier::kPci, 0, 3);
-            if (word == GetParam().trigger) {
-                rynsim::SetRegister(Carrier::kPci, 0, 3, static_cast<uint16_t>(status & ~mask));
-                m_remaining = polls;
-            } else if (word == R(3) && m_remaining > 0 && --m_remaining == 0) {
-                rynsim::SetRegister(Carrier::kPci, 0, 3, static_cast<uint16_t>(status | mask));
+    // From the case's step on, each step reports done only after `polls` reads of register 3
+    // that still show it clear.
+    void DelaySteps(uint32_t polls) {
+        m_afterSent = [this, polls](uint32_t word) {
+            if (word == GetParam().before) {
+                rynsim::Ryn586Timing timing;
+                timing.stepPolls = polls;
+                rynsim::SetRyn586Timing(Carrier::kPci, 0, timing);
             }
         };
     }
-
-    int m_remaining = -1;
 };
 
 TEST_P(Ryn586Steps, LateFlagIsWaitedFor) {
     IFRyn586* module = OpenRyn586();
-    DelayStep(40);
+    DelaySteps(40);
     const Ryn586ClockSettings settings{0, 0, 0, 0};
     EXPECT_EQ(module->ConfigureModule(0, &settings), 0u);
     EXPECT_EQ(SentWithTimes().back().word, W(1, 0x00A0));
@@ -263,7 +273,7 @@ TEST_P(Ryn586Steps, LateFlagIsWaitedFor) {
 
 TEST_P(Ryn586Steps, FlagThatNeverComesEndsWithTheTimeOut) {
     IFRyn586* module = OpenRyn586();
-    DelayStep(-1);
+    DelaySteps(rynsim::kNeverLocks);
     const Ryn586ClockSettings settings{0, 0, 0, 0};
     const RYNExc error = RecordThrownBy([&] { module->ConfigureModule(0, &settings); });
     EXPECT_EQ(error.nCode, 0x000C000Au);
@@ -280,6 +290,7 @@ TEST_P(Ryn586Steps, FlagThatNeverComesEndsWithTheTimeOut) {
 
     // The module can be configured once the step works again.
     m_afterSent = nullptr;
+    rynsim::SetRyn586Timing(Carrier::kPci, 0, {});
     EXPECT_EQ(module->ConfigureModule(0, &settings), 0u);
 }
 
