@@ -23,7 +23,7 @@ constexpr const char* kExportNames[] = {
 
 CRynFPGALoad::CRynFPGALoad() : CRynFPGALoad(kLibraryName) {}
 
-CRynFPGALoad::CRynFPGALoad(const char* libraryName) : m_szLibraryName(libraryName) {
+CRynFPGALoad::CRynFPGALoad(const char* libraryName) : m_strLibraryName(libraryName) {
     ClearSlots();
     m_hLibrary = nullptr;
     Load();
@@ -86,7 +86,7 @@ int CRynFPGALoad::Load() {
     if (m_hLibrary != nullptr) {
         return 0;
     }
-    m_hLibrary = ryn::platform::LoadLibraryByName(m_szLibraryName);
+    m_hLibrary = ryn::platform::LoadLibraryByName(m_strLibraryName.c_str());
     if (m_hLibrary == nullptr) {
         throw MakeRynError(kLibraryMissing, kSourceFile, kLibraryMissingLine,
                            "Could not find RynFPGA.dll");

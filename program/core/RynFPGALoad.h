@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "IFRynModels.h"
 #include "Library.h"
@@ -47,7 +48,7 @@ private:
 
     void ClearSlots();
 
-    const char* m_szLibraryName;
+    std::string m_strLibraryName;
     OpenFn<IFRynFPGA> m_pfnRynFPGAOpen;
     CloseFn<IFRynFPGA> m_pfnRynFPGAClose;
     OpenFn<IFRyn412> m_pfnRyn412Open;

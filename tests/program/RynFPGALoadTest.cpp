@@ -1,0 +1,96 @@
+// The program's binding of the module library: which record each missing piece gives, and that
+// a loaded binding reaches the library's objects.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ModuleLibrary.h"
+#include "RynFPGALoad.h"
+#include "RynSim.h"
+
+namespace {
+
+const std::string kSourceFile = "..\\..\\..\\..\\Host\\Software\\Include\\RynFPGALoad";
+
+class PathLoader : public CRynFPGALoad {
+public:
+    explicit PathLoader(const std::string& path) : CRynFPGALoad(path.c_str()) {}
+};
+
+std::string Fake(const std::string& variant) {
+    return ryntest::BinaryDir() + "fakes/libFakeRynFPGA_" + variant + ".so";
+}
+
+RYNExc LoadFailure(const std::string& path) {
+    try {
+        PathLoader loader(path);
+    } catch (const RYNExc& error) {
+        return error;
+    }
+    ADD_FAILURE() << "loading " << path << " did not fail";
+    return RYNExc{};
+}
+
+struct FailureCase {
+    const char* what;
+    std::string path;
+    uint32_t code;
+    uint32_t line;
+    const char* text;
+};
+
+TEST(RynFPGALoadTest, EachMissingPieceGivesItsRecord) {
+    const FailureCase cases[] = {
+        {"no library file", ryntest::BinaryDir() + "nowhere/libRynFPGA.so", 0x00080007, 52,
+         "Could not find RynFPGA.dll"},
+        {"only Ryn436Close missing, although it is never called", Fake("without_Ryn436Close"),
+         0x00080002, 78, "Could not locate Ryn436Close() function."},
+        {"two missing: the first in slot order is reported",
+         Fake("without_RynFPGAClose_and_Ryn412Open"), 0x00080002, 72,
+         "Could not locate RynFPGAClose() function."},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RYNExc error = LoadFailure(c.path);
+        EXPECT_EQ(error.nCode, c.code);
+        EXPECT_EQ(error.nLine, c.line);
+        EXPECT_EQ(std::string(error.szFile), kSourceFile);
+        EXPECT_EQ(error.nAddition, 0u);
+        EXPECT_STREQ(error.szText, c.text);
+    }
+}
+
+TEST(RynFPGALoadTest, LoadingAgainKeepsTheBindingAndTheDestructorCallsNothing) {
+    auto loader = std::make_unique<PathLoader>(Fake("complete"));
+    ASSERT_TRUE(loader->IsLoaded());
+    ASSERT_TRUE(loader->AllResolved());
+    EXPECT_EQ(loader->Load(), 0);
+    EXPECT_TRUE(loader->AllResolved());
+
+    // A second handle keeps the fake mapped, so its counter can be read after the loader is gone.
+    ryn::platform::LibraryHandle watch = ryn::platform::LoadLibraryByName(Fake("complete").c_str());
+    auto calls = ryn::platform::ResolveFunction<int (*)()>(watch, "FakeCallCount");
+    ASSERT_NE(calls, nullptr);
+    const int before = calls();
+    EXPECT_EQ(loader->Ryn455Open(0), nullptr);
+    loader->Ryn479Close(nullptr);
+    EXPECT_EQ(calls(), before + 2);
+    loader.reset();
+    EXPECT_EQ(calls(), before + 2);
+    ryn::platform::UnloadLibrary(watch);
+}
+
+TEST(RynFPGALoadTest, TheBuiltLibraryOpensAndClosesEveryPagedModel) {
+    rynsim::ResetWorld();
+    CRynFPGALoad loader;
+    IFRynFPGA* generic = loader.RynFPGAOpen(0);
+    ASSERT_NE(generic, nullptr);
+    IFRyn455* ryn455 = loader.Ryn455Open(0);
+    ASSERT_NE(ryn455, nullptr);
+    ryn455->WriteRegister(0x000C7);
+    loader.Ryn455Close(ryn455);
+    loader.RynFPGAClose(generic);
+}
+
+}  // namespace
