@@ -67,6 +67,9 @@ public:
     void OnOK();
     void OnCancel();
     void OnSysCommand(uint32_t command);
+    // OK and Cancel, also from the keyboard; both refused while an operation runs.
+    void accept() override;
+    void reject() override;
 
     // One operation at a time: while a flow, a page action or Reset runs, every other action of
     // the window is refused. BeginOperation is false when one is running already.
@@ -97,8 +100,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void accept() override;
-    void reject() override;
 
 private:
     void BuildTemplate();
