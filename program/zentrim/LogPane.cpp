@@ -1,13 +1,12 @@
 #include "LogPane.h"
 
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 
 namespace {
 
-// At most this often does a busy log repaint; a person cannot read faster.
-constexpr int kPaintIntervalMs = 40;
+// At most this often does a busy log change the view; a person cannot read faster.
+constexpr int kShowIntervalMs = 40;
 
 }  // namespace
 
@@ -17,47 +16,59 @@ CLogPane::CLogPane(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
-    m_paintTimer.setSingleShot(true);
-    connect(&m_paintTimer, &QTimer::timeout, this, &CLogPane::ReleasePaint);
-    m_lastPaint.start();
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &CLogPane::ShowPending);
+    m_lastShown.start();
 }
 
 void CLogPane::ClearText() {
+    m_strPending.clear();
+    m_showTimer.stop();
     clear();
 }
 
 void CLogPane::AppendText(const QString& text) {
-    // Between two repaints the view is held: the text goes in at once, the pixels follow.
-    if (!m_bHeld && m_lastPaint.elapsed() < kPaintIntervalMs) {
-        viewport()->setUpdatesEnabled(false);
-        m_bHeld = true;
-        m_paintTimer.start(kPaintIntervalMs);
+    const qsizetype from = m_strPending.size();
+    m_strPending += text;
+    for (qsizetype i = m_strPending.indexOf('\r', from); i >= 0; i = m_strPending.indexOf('\r', i)) {
+        if (i + 1 < m_strPending.size() && m_strPending[i + 1] == '\n') {
+            m_strPending.remove(i, 1);
+        } else {
+            ++i;
+        }
     }
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(lines);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
-    if (!m_bHeld) {
-        m_lastPaint.restart();
+    // The first line after a quiet spell shows at once; a burst shows in steps.
+    if (m_lastShown.elapsed() >= kShowIntervalMs) {
+        ShowPending();
+    } else if (!m_showTimer.isActive()) {
+        m_showTimer.start(kShowIntervalMs);
     }
 }
 
-void CLogPane::ReleasePaint() {
-    m_bHeld = false;
-    viewport()->setUpdatesEnabled(true);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
-    viewport()->update();
-    m_lastPaint.restart();
+void CLogPane::ShowPending() {
+    m_showTimer.stop();
+    if (!m_strPending.isEmpty()) {
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(m_strPending);
+        m_strPending.clear();
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+    m_lastShown.restart();
 }
 
-QString CLogPane::Text() const {
+void CLogPane::Flush() {
+    ShowPending();
+    viewport()->repaint();
+}
+
+QString CLogPane::Text() {
+    ShowPending();
     return toPlainText();
 }
 
-int CLogPane::LineCount() const {
+int CLogPane::LineCount() {
+    ShowPending();
     return document()->blockCount();
 }

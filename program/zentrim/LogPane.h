@@ -1,6 +1,7 @@
 // The log pane: a read-only text view that only ever grows at its end. An append costs in
-// proportion to the new text, not to the log, and repaints are coalesced, so that a long run of
-// lines (tens of thousands of send notifications) does not slow down as the log grows.
+// proportion to the new text, not to the log: lines that arrive in a burst (tens of thousands of
+// send notifications) are gathered and go into the view together, at most every few hundredths
+// of a second, so that neither the text layout nor the painting runs once per line.
 #pragma once
 
 #include <QElapsedTimer>
@@ -15,14 +16,16 @@ public:
     void ClearText();
     // Puts the text at the end, as it stands ("\r\n" breaks lines), and scrolls to the end.
     void AppendText(const QString& text);
-    // The shown text with "\n" line breaks.
-    QString Text() const;
-    int LineCount() const;
+    // The whole text with "\n" line breaks, and its number of lines (what waits included).
+    QString Text();
+    int LineCount();
+    // Puts what waits into the view and paints it now.
+    void Flush();
 
 private:
-    void ReleasePaint();
+    void ShowPending();
 
-    QElapsedTimer m_lastPaint;
-    QTimer m_paintTimer;
-    bool m_bHeld = false;
+    QString m_strPending;
+    QElapsedTimer m_lastShown;
+    QTimer m_showTimer;
 };

@@ -60,6 +60,7 @@ constexpr SendCallback kSendCallbacks[zentrim::kModuleCount] = {
 constexpr const char* kAboutMenuText = "&About Zentrim...";
 constexpr uint32_t kSysMinimize = 0xF020;
 constexpr uint32_t kSysClose = 0xF060;
+constexpr qint64 kFullPumpIntervalNs = 1000000;
 
 // "Desc (*.x)|*.x|..." as the file dialog's name filters.
 QStringList NameFilters(const char* filter) {
@@ -317,7 +318,14 @@ void CZentrimDlg::AppendLog(const std::string& text) {
 }
 
 void CZentrimDlg::PumpMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The window's own posted commands go at once, so that every notification is logged before
+    // the library goes on. Input, timers and paints are looked at no more than once a
+    // millisecond: a long run of lines would otherwise spend most of its time polling.
+    QCoreApplication::sendPostedEvents();
+    if (!m_pumpClock.isValid() || m_pumpClock.nsecsElapsed() >= kFullPumpIntervalNs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_pumpClock.start();
+    }
 }
 
 std::string CZentrimDlg::BrowseFile(const char* filter) {

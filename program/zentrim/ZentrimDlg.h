@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <array>
 #include <cstdint>
@@ -127,4 +128,5 @@ private:
     QMenu* m_pSystemMenu = nullptr;
     PageFactory m_pageFactory;
     int m_nBusy = 0;
+    QElapsedTimer m_pumpClock;
 };
