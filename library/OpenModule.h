@@ -6,6 +6,7 @@
 
 #include "Drivers.h"
 #include "RynErrorCodes.h"
+#include "RynExc.h"
 
 // Name recorded in the errors of the entry points.
 inline constexpr const char* kRynEntrySource = "RynFPGA.cpp";
@@ -17,6 +18,9 @@ struct FoundBoard {
 };
 
 FoundBoard FindBoard(uint32_t index);
+
+// The library's own board query, which the Ryn479 open uses for the board's record.
+extern "C" RYN_API int RynGetBoardInfo(uint32_t n, void* info);
 
 template <typename Model, typename Interface>
 Interface* OpenModule(uint32_t index) {

@@ -32,6 +32,20 @@ RYN_API void RynFPGAClose(IFRynFPGA* object) {
     delete object;
 }
 
+// Every model's close is this one function under the model's name: each model interface is the
+// first base of its object, so the pointer a model open returned is the object's IFRynFPGA.
+#define RYN_CLOSE_ALIAS(name) \
+    RYN_API void name(IFRynFPGA* object) __attribute__((alias("RynFPGAClose")))
+RYN_CLOSE_ALIAS(Ryn412Close);
+RYN_CLOSE_ALIAS(Ryn427Close);
+RYN_CLOSE_ALIAS(Ryn436Close);
+RYN_CLOSE_ALIAS(Ryn448Close);
+RYN_CLOSE_ALIAS(Ryn455Close);
+RYN_CLOSE_ALIAS(Ryn463Close);
+RYN_CLOSE_ALIAS(Ryn479Close);
+RYN_CLOSE_ALIAS(Ryn586Close);
+#undef RYN_CLOSE_ALIAS
+
 // The board queries pass straight through to the started drivers. Before any open, or when
 // RynDrv's open failed, RynDrv is not there to ask: they then answer as for a carrier without
 // boards (count 0, index -1, nothing filled, no error text) instead of calling into nothing.
