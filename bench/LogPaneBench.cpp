@@ -43,8 +43,14 @@ void BM_AppendLog1000Lines(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_AppendLog1000Lines)->Arg(0)->Arg(10000)->Arg(20000)->Arg(50000)->Iterations(10)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendLog1000Lines)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Baseline: the whole text set again on each append, 20 lines per batch (the per-line cost is
 // what compares: items per second).
@@ -68,8 +74,14 @@ void BM_SetWholeTextPerLine(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 20);
 }
-BENCHMARK(BM_SetWholeTextPerLine)->Arg(0)->Arg(10000)->Arg(20000)->Arg(50000)->Iterations(3)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetWholeTextPerLine)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A Ryn448 memory load: 50,000 words sent, each logged through the send notification.
 void BM_Log50000SendNotifications(benchmark::State& state) {
@@ -87,7 +99,10 @@ void BM_Log50000SendNotifications(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 50000);
 }
-BENCHMARK(BM_Log50000SendNotifications)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Log50000SendNotifications)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -36,7 +36,8 @@ CRegEdit::~CRegEdit() {
 }
 
 uint32_t CRegEdit::GetDWORD(std::string name, uint32_t* value) {
-    const zentrim::RegValue* stored = m_bHasKey ? m_document.FindValue(m_strKeyPath, name) : nullptr;
+    const zentrim::RegValue* stored =
+        m_bHasKey ? m_document.FindValue(m_strKeyPath, name) : nullptr;
     // As with a four-byte buffer: longer data does not fit and counts as a failed read.
     if (stored == nullptr || stored->data.size() > 4) {
         return kRegReadFailed;
@@ -49,12 +50,13 @@ uint32_t CRegEdit::GetDWORD(std::string name, uint32_t* value) {
 }
 
 uint32_t CRegEdit::SetDWORD(std::string name, uint32_t value) {
-    return SetValue(zentrim::RegValue{std::move(name), zentrim::kRegDword,
-                                      zentrim::DwordData(value)});
+    return SetValue(
+        zentrim::RegValue{std::move(name), zentrim::kRegDword, zentrim::DwordData(value)});
 }
 
 uint32_t CRegEdit::GetString(std::string name, std::string* value) {
-    const zentrim::RegValue* stored = m_bHasKey ? m_document.FindValue(m_strKeyPath, name) : nullptr;
+    const zentrim::RegValue* stored =
+        m_bHasKey ? m_document.FindValue(m_strKeyPath, name) : nullptr;
     if (stored == nullptr) {
         return kRegReadFailed;
     }
@@ -67,8 +69,8 @@ uint32_t CRegEdit::GetString(std::string name, std::string* value) {
 }
 
 uint32_t CRegEdit::SetString(std::string name, std::string value) {
-    return SetValue(zentrim::RegValue{std::move(name), zentrim::kRegString,
-                                      zentrim::StringData(value)});
+    return SetValue(
+        zentrim::RegValue{std::move(name), zentrim::kRegString, zentrim::StringData(value)});
 }
 
 uint32_t CRegEdit::SetValue(zentrim::RegValue value) {

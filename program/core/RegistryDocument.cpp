@@ -21,7 +21,8 @@ std::string Trimmed(const std::string& text) {
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r')) {
         ++begin;
     }
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
+    while (end > begin &&
+           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) {
         --end;
     }
     return text.substr(begin, end - begin);
@@ -184,10 +185,9 @@ std::string ValueLine(const RegValue& value) {
     }
     char buffer[32];
     if (value.type == kRegDword && value.data.size() == 4) {
-        const uint32_t number = static_cast<uint32_t>(value.data[0]) |
-                                static_cast<uint32_t>(value.data[1]) << 8 |
-                                static_cast<uint32_t>(value.data[2]) << 16 |
-                                static_cast<uint32_t>(value.data[3]) << 24;
+        const uint32_t number =
+            static_cast<uint32_t>(value.data[0]) | static_cast<uint32_t>(value.data[1]) << 8 |
+            static_cast<uint32_t>(value.data[2]) << 16 | static_cast<uint32_t>(value.data[3]) << 24;
         std::snprintf(buffer, sizeof buffer, "dword:%08x", number);
         return line + buffer;
     }

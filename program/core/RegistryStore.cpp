@@ -72,7 +72,8 @@ void ReportOnce(const std::string& path, const std::string& message) {
 
 std::string AsideName(const std::string& path) {
     for (int n = 0;; ++n) {
-        const std::string candidate = path + (n == 0 ? ".unreadable" : ".unreadable" + std::to_string(n));
+        const std::string candidate =
+            path + (n == 0 ? ".unreadable" : ".unreadable" + std::to_string(n));
         struct stat info {};
         if (::stat(candidate.c_str(), &info) != 0) {
             return candidate;
@@ -124,7 +125,8 @@ RegistryDocument RegistryStore::Read(bool setAside) const {
     bool missing = false;
     if (!ReadWholeFile(m_path, &text, &missing)) {
         if (!missing) {
-            ReportOnce(m_path, "the settings file " + m_path + " cannot be read; settings are not used.");
+            ReportOnce(m_path,
+                       "the settings file " + m_path + " cannot be read; settings are not used.");
         }
         return document;
     }

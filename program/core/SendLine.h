@@ -10,8 +10,8 @@ namespace zentrim {
 inline constexpr uint32_t kModuleCount = 5;
 
 struct ModuleInfo {
-    const char* tabLabel;     // also the name in the send line
-    uint32_t sendCommandId;   // the command the notification posts to the main window
+    const char* tabLabel;    // also the name in the send line
+    uint32_t sendCommandId;  // the command the notification posts to the main window
     uint32_t pageTemplateId;
 };
 

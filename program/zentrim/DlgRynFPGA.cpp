@@ -111,8 +111,7 @@ void CDlgRynFPGA::OnDefaultValues() {
 }
 
 CDlgRynFPGA::CAction::CAction(CDlgRynFPGA& page)
-    : m_page(page),
-      m_bStarted(page.m_pMainDlg == nullptr || page.m_pMainDlg->BeginOperation()) {}
+    : m_page(page), m_bStarted(page.m_pMainDlg == nullptr || page.m_pMainDlg->BeginOperation()) {}
 
 CDlgRynFPGA::CAction::~CAction() {
     if (m_bStarted && m_page.m_pMainDlg != nullptr) {

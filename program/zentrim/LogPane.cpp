@@ -30,7 +30,8 @@ void CLogPane::ClearText() {
 void CLogPane::AppendText(const QString& text) {
     const qsizetype from = m_strPending.size();
     m_strPending += text;
-    for (qsizetype i = m_strPending.indexOf('\r', from); i >= 0; i = m_strPending.indexOf('\r', i)) {
+    for (qsizetype i = m_strPending.indexOf('\r', from); i >= 0;
+         i = m_strPending.indexOf('\r', i)) {
         if (i + 1 < m_strPending.size() && m_strPending[i + 1] == '\n') {
             m_strPending.remove(i, 1);
         } else {

@@ -70,8 +70,9 @@ QStringList NameFilters(const char* filter) {
         if (parts[i].isEmpty()) {
             continue;
         }
-        filters << (parts[i].contains('(') ? parts[i]
-                                           : parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")");
+        filters << (parts[i].contains('(')
+                        ? parts[i]
+                        : parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")");
     }
     return filters;
 }
@@ -158,8 +159,9 @@ void CZentrimDlg::BuildTemplate() {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CZentrimDlg::accept);
 
-    const int row = m_tabPages->fontMetrics().height() +
-                    m_tabPages->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, m_tabPages);
+    const int row =
+        m_tabPages->fontMetrics().height() +
+        m_tabPages->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, m_tabPages);
     m_tabPages->resize(m_pTabArea->width(), row);
     panel->setGeometry(0, row, m_pTabArea->width(), m_pTabArea->height() - row);
 }
@@ -240,7 +242,8 @@ int CZentrimDlg::OpenLibraryObjects() {
             return 1;
         }
     } catch (const RYNExc& error) {
-        ShowStartupError(std::string("Error: ") + error.szText + ".\r\n This program will terminate.");
+        ShowStartupError(std::string("Error: ") + error.szText +
+                         ".\r\n This program will terminate.");
         return 1;
     }
     return 0;
@@ -389,12 +392,18 @@ std::string CZentrimDlg::GetInstallDir() {
 
 IFRynFPGA* CZentrimDlg::ModuleObject(uint32_t moduleIndex) const {
     switch (moduleIndex) {
-        case 0: return m_pRyn412;
-        case 1: return m_pRyn427;
-        case 2: return m_pRyn448;
-        case 3: return m_pRyn455;
-        case 4: return m_pRyn479;
-        default: return nullptr;
+        case 0:
+            return m_pRyn412;
+        case 1:
+            return m_pRyn427;
+        case 2:
+            return m_pRyn448;
+        case 3:
+            return m_pRyn455;
+        case 4:
+            return m_pRyn479;
+        default:
+            return nullptr;
     }
 }
 
@@ -435,7 +444,8 @@ void CZentrimDlg::OnModuleSent(uint32_t moduleIndex, uint32_t word) {
         return;
     }
     m_strSent.push_back(zentrim::SendLine(moduleIndex, word));
-    QCoreApplication::postEvent(this, new CCommandEvent(zentrim::kModules[moduleIndex].sendCommandId));
+    QCoreApplication::postEvent(this,
+                                new CCommandEvent(zentrim::kModules[moduleIndex].sendCommandId));
     PumpMessages();
 }
 

@@ -29,8 +29,8 @@ class CZentrimDlg : public QDialog, public zentrim::ILogSink {
 public:
     // Makes the page of a module index (0 to 4), not yet a window; null when the program has no
     // page for it.
-    using PageFactory =
-        std::function<CDlgRynFPGA*(uint32_t moduleIndex, CZentrimDlg* mainWindow, IFRynFPGA* module)>;
+    using PageFactory = std::function<CDlgRynFPGA*(uint32_t moduleIndex, CZentrimDlg* mainWindow,
+                                                   IFRynFPGA* module)>;
     static PageFactory ProgramPages();
 
     explicit CZentrimDlg(QWidget* parent = nullptr, PageFactory pages = ProgramPages());

@@ -12,13 +12,13 @@ FAKE_EXPORT int FakeCallCount() {
     return g_calls;
 }
 
-#define FAKE_PAIR(model)                                        \
-    FAKE_EXPORT void* model##Open(uint32_t) {                   \
-        ++g_calls;                                              \
-        return nullptr;                                         \
-    }                                                           \
-    FAKE_EXPORT void model##Close(void*) {                      \
-        ++g_calls;                                              \
+#define FAKE_PAIR(model)                      \
+    FAKE_EXPORT void* model##Open(uint32_t) { \
+        ++g_calls;                            \
+        return nullptr;                       \
+    }                                         \
+    FAKE_EXPORT void model##Close(void*) {    \
+        ++g_calls;                            \
     }
 
 #if !defined(OMIT_RynFPGAOpen)

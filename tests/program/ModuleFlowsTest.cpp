@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         m_home = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "zentrim-flow-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zentrim-flow-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         std::filesystem::current_path(m_dir);
@@ -52,7 +53,8 @@ protected:
 };
 
 TEST_F(ModuleFlowsTest, ConfigureFpgaClearsTheLogAndReportsItsFourLines) {
-    std::ofstream("design.bit", std::ios::binary) << std::string("header\0\x01", 8) << "\xFF\x12\x34\x56";
+    std::ofstream("design.bit", std::ios::binary)
+        << std::string("header\0\x01", 8) << "\xFF\x12\x34\x56";
     EXPECT_EQ(zentrim::ConfigureFpgaFlow(Fpga(), m_log, "design.bit", false), 0);
     EXPECT_EQ(m_log.text, "\r\n\r\n* Configuring FPGA ...\r\nFPGA configured successfully");
     EXPECT_EQ(rynsim::LastConfiguration(Carrier::kPci, 0).loads, 1u);
@@ -60,7 +62,8 @@ TEST_F(ModuleFlowsTest, ConfigureFpgaClearsTheLogAndReportsItsFourLines) {
 
 TEST_F(ModuleFlowsTest, ConfigureFpgaLogsTheLibraryTextOnFailure) {
     EXPECT_EQ(zentrim::ConfigureFpgaFlow(Fpga(), m_log, "", false), 1);
-    const std::string heading = "\r\n\r\n* Configuring FPGA ...\r\nERROR: FPGA configuration failed:\r\n";
+    const std::string heading =
+        "\r\n\r\n* Configuring FPGA ...\r\nERROR: FPGA configuration failed:\r\n";
     ASSERT_EQ(m_log.text.rfind(heading, 0), 0u) << m_log.text;
     EXPECT_GT(m_log.text.size(), heading.size());  // the library's text follows on its own line
     EXPECT_EQ(rynsim::LastConfiguration(Carrier::kPci, 0).loads, 0u);
@@ -94,7 +97,8 @@ TEST_F(ModuleFlowsTest, AReadThatGetsNoBytesEndsInItsTimeOutAndRestoresTheObject
         Fpga()->SetTimeout(previous);
         m_log.text.clear();
         std::vector<uint8_t> buffer(4096);
-        EXPECT_EQ(zentrim::ReadDataFlow(Fpga(), m_log, buffer.data(), 4096, kRynLinkQlk, timeout), 1);
+        EXPECT_EQ(zentrim::ReadDataFlow(Fpga(), m_log, buffer.data(), 4096, kRynLinkQlk, timeout),
+                  1);
         EXPECT_EQ(m_log.text,
                   "\r\n\r\n* Read data from QLK ...\r\nERROR: Cannot read data:\r\n"
                   "The transmission (comport or QLK) has been timed out.");
@@ -120,8 +124,12 @@ TEST_F(ModuleFlowsTest, StoreDataWritesOneValuePerLineAndReportsFailures) {
     EXPECT_NE(stored.find('1'), std::string::npos);
 
     m_log.text.clear();
-    EXPECT_EQ(zentrim::StoreDataFlow(Fpga(), m_log, "no/such/dir/out.txt", samples, sizeof samples, 16), 1);
-    EXPECT_EQ(m_log.text.rfind("\r\n\r\n* Store data to file ...\r\nERROR: Cannot store data:\r\n", 0), 0u)
+    EXPECT_EQ(
+        zentrim::StoreDataFlow(Fpga(), m_log, "no/such/dir/out.txt", samples, sizeof samples, 16),
+        1);
+    EXPECT_EQ(
+        m_log.text.rfind("\r\n\r\n* Store data to file ...\r\nERROR: Cannot store data:\r\n", 0),
+        0u)
         << m_log.text;
 }
 

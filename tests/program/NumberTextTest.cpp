@@ -14,9 +14,16 @@ TEST(NumberTextTest, IntegersReadTheLeadingNumberAndSaturate) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"1024", 1024},       {"12abc", 12},       {"  -7 x", -7},        {"+5", 5},
-        {"abc", 0},           {"", 0},             {"-", 0},              {"5000000000", 2147483647},
-        {"-5000000000", -2147483647 - 1},          {"2147483647", 2147483647},
+        {"1024", 1024},
+        {"12abc", 12},
+        {"  -7 x", -7},
+        {"+5", 5},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"5000000000", 2147483647},
+        {"-5000000000", -2147483647 - 1},
+        {"2147483647", 2147483647},
         {"99999999999999999999999", 2147483647},
     };
     for (const auto& c : cases) {
@@ -31,9 +38,14 @@ TEST(NumberTextTest, FloatsUseThePointWhateverTheLocale) {
         const char* text;
         float value;
     } cases[] = {
-        {"3.5", 3.5f},   {"3,5", 3.0f},  {" 1e3Hz", 1000.0f}, {"-0.25", -0.25f},
-        {"x", 0.0f},     {"1e60", std::numeric_limits<float>::max()},
-        {"-1e60", -std::numeric_limits<float>::max()},        {"1e-60", 0.0f},
+        {"3.5", 3.5f},
+        {"3,5", 3.0f},
+        {" 1e3Hz", 1000.0f},
+        {"-0.25", -0.25f},
+        {"x", 0.0f},
+        {"1e60", std::numeric_limits<float>::max()},
+        {"-1e60", -std::numeric_limits<float>::max()},
+        {"1e-60", 0.0f},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zentrim::ParseLeadingFloat(c.text), c.value) << '"' << c.text << '"';

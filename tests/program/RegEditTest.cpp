@@ -126,7 +126,8 @@ TEST_F(RegEditTest, AFileWithoutWritePermissionIsReadOnly) {
 }
 
 TEST_F(RegEditTest, AFileThatCannotBeParsedIsKeptAndReportedOnce) {
-    const std::string broken = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:zz\n";
+    const std::string broken =
+        "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:zz\n";
     WriteStore(broken);
     testing::internal::CaptureStderr();
     {
@@ -153,7 +154,8 @@ void WriterPasses(char tag, int passes) {
         for (const char* page : {"RYN412", "RYN427", "RYN455"}) {
             CRegEdit reg(kPackageKey + "\\Zentrim", page);
             for (int v = 0; v < 4; ++v) {
-                reg.SetString("Value" + std::to_string(v), std::string(1, tag) + std::to_string(pass));
+                reg.SetString("Value" + std::to_string(v),
+                              std::string(1, tag) + std::to_string(pass));
             }
         }
     }
@@ -182,8 +184,8 @@ TEST_F(RegEditTest, TwoProgramsSavingAtOnceLeaveOneCompleteVersion) {
     std::optional<std::string> version;
     for (const char* page : {"RYN412", "RYN427", "RYN455"}) {
         for (int v = 0; v < 4; ++v) {
-            const zentrim::RegValue* value = document.FindValue(
-                kPackageKey + "\\Zentrim\\" + page, "Value" + std::to_string(v));
+            const zentrim::RegValue* value =
+                document.FindValue(kPackageKey + "\\Zentrim\\" + page, "Value" + std::to_string(v));
             ASSERT_NE(value, nullptr);
             const std::string text(value->data.begin(), value->data.end() - 1);
             EXPECT_EQ(text.substr(1), std::to_string(kPasses - 1));

@@ -43,11 +43,12 @@ TEST(RegistryDocumentTest, EveryKindOfValueSurvivesSavingAndReading) {
 TEST(RegistryDocumentTest, HexListsMayGoOnOverSeveralLines) {
     RegistryDocument read;
     std::string error;
-    ASSERT_TRUE(RegistryDocument::Parse("Windows Registry Editor Version 5.00\r\n\r\n"
-                                        "[HKEY_LOCAL_MACHINE\\K]\r\n"
-                                        "; a comment\r\n"
-                                        "\"v\"=hex(2):41,\\\r\n  42,00\r\n",
-                                        &read, &error))
+    ASSERT_TRUE(
+        RegistryDocument::Parse("Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_LOCAL_MACHINE\\K]\r\n"
+                                "; a comment\r\n"
+                                "\"v\"=hex(2):41,\\\r\n  42,00\r\n",
+                                &read, &error))
         << error;
     const RegValue* value = read.FindValue("k", "V");
     ASSERT_NE(value, nullptr);
@@ -66,8 +67,7 @@ TEST(RegistryDocumentTest, AFileThatCannotBeParsedNamesItsLine) {
          "line 3"},
         {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:1,2\n",
          "line 3"},
-        {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"open\n",
-         "line 3"},
+        {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"open\n", "line 3"},
         {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\nx=1\n", "line 3"},
     };
     for (const auto& c : cases) {

@@ -99,7 +99,8 @@ void CTestPage::OnAcquireData() {
     if (m_actionHook) {
         m_actionHook();
     }
-    const auto bytes = static_cast<uint32_t>(GetEditInt(FindControl<QLineEdit>(this, IDC_BYTES), "16"));
+    const auto bytes =
+        static_cast<uint32_t>(GetEditInt(FindControl<QLineEdit>(this, IDC_BYTES), "16"));
     std::vector<uint8_t> buffer(bytes);
     const int failed = ReadData(buffer.data(), bytes, 0);
     SetPageState(kPageIdle);

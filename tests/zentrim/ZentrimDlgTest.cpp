@@ -131,8 +131,9 @@ CTestWindow* ZentrimDlgTest::Start() {
 // Start-up
 
 void ZentrimDlgTest::startupInsertsTheTabsLoadsTheSettingsAndInstallsTheCallbacks() {
-    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim\\RYN427]\n"
-               "\"Bytes\"=\"4096\"\n");
+    WriteStore(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim\\RYN427]\n"
+        "\"Bytes\"=\"4096\"\n");
     CTestWindow* window = Start();
     QVERIFY(window);
     QCOMPARE(window->Tabs()->count(), 5);
@@ -146,9 +147,9 @@ void ZentrimDlgTest::startupInsertsTheTabsLoadsTheSettingsAndInstallsTheCallback
         QCOMPARE(page->parentWidget(), FindControl<QWidget>(window, IDC_TAB_PAGES));
         QCOMPARE(page->isVisibleTo(window), i == 0);
         // The page's own start-up, then the stored settings over its defaults.
-        const std::vector<std::string> expected = {
-            "EnableParameters(true)", "EnableActions(true)", "SetDefaultValues", "ReadParameters",
-            "LoadSettings"};
+        const std::vector<std::string> expected = {"EnableParameters(true)", "EnableActions(true)",
+                                                   "SetDefaultValues", "ReadParameters",
+                                                   "LoadSettings"};
         QCOMPARE(page->m_calls, expected);
         SendCallback fn = nullptr;
         void* context = nullptr;
@@ -207,13 +208,17 @@ void ZentrimDlgTest::startupFailuresEndTheProcessWithStatusOne_data() {
     QTest::addColumn<QString>("library");  // copied beside the program; "" for none
     QTest::addColumn<QString>("simConfig");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no library") << "" << "" << "Could not find RynFPGA.dll";
+    QTest::newRow("no library") << ""
+                                << ""
+                                << "Could not find RynFPGA.dll";
     QTest::newRow("a library lacking only Ryn436Close")
-        << "fakes/libFakeRynFPGA_without_Ryn436Close.so" << ""
+        << "fakes/libFakeRynFPGA_without_Ryn436Close.so"
+        << ""
         << "Could not locate Ryn436Close() function.";
     rynsim::ResetWorld();
     rynsim::SetBoardCount(Carrier::kPci, 0);
-    QTest::newRow("no carrier board") << "libRynFPGA.so" << "[pci]\nboards = 0\n"
+    QTest::newRow("no carrier board") << "libRynFPGA.so"
+                                      << "[pci]\nboards = 0\n"
                                       << QString::fromStdString(LibraryTextForOpen());
     rynsim::ResetWorld();
 }
@@ -260,7 +265,8 @@ void ZentrimDlgTest::resetLeavesExactlyItsLines() {
     window->AppendLog("earlier");
     window->TestPage(2)->m_calls.clear();
     Control(window, IDC_RESET)->click();
-    QCOMPARE(PaneLines(*window), QStringList({"", "", "Resetting TIM and carrier board ...", "Done"}));
+    QCOMPARE(PaneLines(*window),
+             QStringList({"", "", "Resetting TIM and carrier board ...", "Done"}));
     QCOMPARE(window->LogText(), std::string("\r\n\r\nResetting TIM and carrier board ...\r\nDone"));
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetCarrier, 1u);
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetModule, 1u);
@@ -277,8 +283,8 @@ void ZentrimDlgTest::aFailingResetIsReportedAndThePagesComeBack() {
     failure.text = "module reset refused";
     rynsim::SetOperationError(Carrier::kPci, 0, rynsim::Operation::kResetModule, failure);
     Control(window, IDC_RESET)->click();
-    QCOMPARE(PaneLines(*window),
-             QStringList({"", "", "Resetting TIM and carrier board ...", "ERROR: module reset refused"}));
+    QCOMPARE(PaneLines(*window), QStringList({"", "", "Resetting TIM and carrier board ...",
+                                              "ERROR: module reset refused"}));
     QVERIFY(Control(window->TestPage(0), IDC_CONFIGURE_FPGA)->isEnabled());
     QVERIFY(Control<QLineEdit>(window->TestPage(0), IDC_BITSTREAM)->isEnabled());
     QVERIFY(!window->IsBusy());
@@ -290,8 +296,8 @@ void ZentrimDlgTest::aSentWordIsLoggedWithItsModel() {
     window->ClearLog();
     window->ModuleObject(3)->WriteRegister(0x000000C7);  // goes out as 0x100000C7
     window->ModuleObject(0)->WriteRegister(0x00010002);
-    QCOMPARE(PaneLines(*window), QStringList({"", "Sending to RYN455: 0x100000c7",
-                                              "Sending to RYN412: 0x10010002"}));
+    QCOMPARE(PaneLines(*window),
+             QStringList({"", "Sending to RYN455: 0x100000c7", "Sending to RYN412: 0x10010002"}));
 }
 
 // Sends a second word from inside the handling of the first notification's command, before the
@@ -320,8 +326,8 @@ void ZentrimDlgTest::twoNotificationsBeforeTheFirstIsHandledAreBothLoggedOnce() 
     window->installEventFilter(&injector);
     window->OnModuleSent(3, 1);
     window->removeEventFilter(&injector);
-    QCOMPARE(PaneLines(*window), QStringList({"", "Sending to RYN455: 0x00000001",
-                                              "Sending to RYN455: 0x00000002"}));
+    QCOMPARE(PaneLines(*window),
+             QStringList({"", "Sending to RYN455: 0x00000001", "Sending to RYN455: 0x00000002"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,7 +349,8 @@ void ZentrimDlgTest::okSavesEveryPageAndTheTabAndCancelSavesNothing() {
     QVERIFY(window);
     window->show();
     for (uint32_t i = 0; i < 5; ++i) {
-        Control<QLineEdit>(window->TestPage(i), IDC_BITSTREAM)->setText(QString("page%1.bit").arg(i));
+        Control<QLineEdit>(window->TestPage(i), IDC_BITSTREAM)
+            ->setText(QString("page%1.bit").arg(i));
     }
     window->Tabs()->setCurrentIndex(2);
     Control(window, IDOK)->click();
@@ -351,12 +358,14 @@ void ZentrimDlgTest::okSavesEveryPageAndTheTabAndCancelSavesNothing() {
     const QString stored = StoreText();
     const char* labels[] = {"RYN412", "RYN427", "RYN448", "RYN455", "RYN479"};
     for (int i = 0; i < 5; ++i) {
-        const QString key = QString("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim\\%1]\n"
-                                    "\"Bitstream\"=\"page%2.bit\"\n")
+        const QString key = QString(
+                                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim\\%1]\n"
+                                "\"Bitstream\"=\"page%2.bit\"\n")
                                 .arg(labels[i])
                                 .arg(i);
         QVERIFY2(stored.contains(key), qPrintable(stored));
-        QCOMPARE(window->TestPage(static_cast<uint32_t>(i))->m_calls.back(), std::string("SaveSettings"));
+        QCOMPARE(window->TestPage(static_cast<uint32_t>(i))->m_calls.back(),
+                 std::string("SaveSettings"));
     }
     QVERIFY2(stored.contains("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim]\n"
                              "\"Tab\"=dword:00000002\n"),
@@ -386,7 +395,8 @@ void ZentrimDlgTest::configureFpgaLogsItsLinesAndLocksTheBitstreamMeanwhile() {
     });
     page->m_states.clear();
     Control(page, IDC_CONFIGURE_FPGA)->click();
-    QCOMPARE(PaneLines(*window), QStringList({"", "", "* Configuring FPGA ...", "FPGA configured successfully"}));
+    QCOMPARE(PaneLines(*window),
+             QStringList({"", "", "* Configuring FPGA ...", "FPGA configured successfully"}));
     QCOMPARE(page->m_states, std::vector<uint32_t>({1, 0}));
     QCOMPARE(during, std::vector<bool>({false, false, true, true, true, false, false}));
     QCOMPARE(rynsim::LastConfiguration(Carrier::kPci, 0).loads, 1u);
@@ -396,7 +406,8 @@ void ZentrimDlgTest::configureFpgaLogsItsLinesAndLocksTheBitstreamMeanwhile() {
     Control(page, IDC_CONFIGURE_FPGA)->click();
     const QStringList lines = PaneLines(*window);
     QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines.mid(0, 4), QStringList({"", "", "* Configuring FPGA ...", "ERROR: FPGA configuration failed:"}));
+    QCOMPARE(lines.mid(0, 4),
+             QStringList({"", "", "* Configuring FPGA ...", "ERROR: FPGA configuration failed:"}));
     QVERIFY(!lines[4].isEmpty());
 }
 
@@ -414,18 +425,19 @@ void ZentrimDlgTest::readAndStoreFlowsLogTheirHeadingsAndResults() {
     QCOMPARE(page->StoreData("out.txt", samples, 4, 16), 0);
     QCOMPARE(page->StoreData("no/such/dir/out.txt", samples, 4, 16), 1);
     const QStringList lines = PaneLines(*window);
-    QCOMPARE(lines.mid(0, 13), QStringList({"", "page line", "", "* Read data from the host comport ...",
-                                            "Done.", "", "* Read data from QLK ...", "Done.", "",
-                                            "* Store data to file ...", "Done.", "",
-                                            "* Store data to file ..."}));
+    QCOMPARE(lines.mid(0, 13),
+             QStringList({"", "page line", "", "* Read data from the host comport ...", "Done.", "",
+                          "* Read data from QLK ...", "Done.", "", "* Store data to file ...",
+                          "Done.", "", "* Store data to file ..."}));
     QCOMPARE(lines.value(13), QString("ERROR: Cannot store data:"));
     QCOMPARE(lines.size(), 15);
     QVERIFY(QFile::exists(m_dir->path() + "/out.txt"));
 }
 
 void ZentrimDlgTest::aReadThatGetsNoBytesEnds() {
-    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim]\n"
-               "\"ReadTimeoutBase\"=dword:0000012c\n");
+    WriteStore(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim]\n"
+        "\"ReadTimeoutBase\"=dword:0000012c\n");
     CTestWindow* window = Start();
     QVERIFY(window);
     rynsim::LinkFault silent;
@@ -434,8 +446,9 @@ void ZentrimDlgTest::aReadThatGetsNoBytesEnds() {
     window->ClearLog();
     std::vector<uint8_t> buffer(64);
     QCOMPARE(window->TestPage(0)->ReadData(buffer.data(), 64, 1), 1);
-    QCOMPARE(PaneLines(*window), QStringList({"", "", "* Read data from QLK ...", "ERROR: Cannot read data:",
-                                              "The transmission (comport or QLK) has been timed out."}));
+    QCOMPARE(PaneLines(*window),
+             QStringList({"", "", "* Read data from QLK ...", "ERROR: Cannot read data:",
+                          "The transmission (comport or QLK) has been timed out."}));
     QCOMPARE(window->GenericObject()->GetTimeout(), 0u);
 }
 
@@ -536,13 +549,15 @@ void ZentrimDlgTest::helpWithoutItsFileSaysSo() {
 }
 
 void ZentrimDlgTest::directoriesUseThisPlatformsSeparator() {
-    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=\"/opt/ryn7712\"\n");
+    WriteStore(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=\"/opt/ryn7712\"\n");
     CTestWindow* window = Start();
     QVERIFY(window);
     CTestPage* page = window->TestPage(0);
     QCOMPARE(QString::fromStdString(page->GetCurrentDir()), QDir::currentPath() + "/");
     QCOMPARE(page->GetInstallDir(), std::string("/opt/ryn7712"));
-    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=hex(2):2f,6f,00\n");
+    WriteStore(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=hex(2):2f,6f,00\n");
     QCOMPARE(page->GetInstallDir(), std::string(""));
 }
 
@@ -560,5 +575,6 @@ void ZentrimDlgTest::theLogPaneKeepsEveryLine() {
     const QStringList lines = PaneLines(*window);
     QCOMPARE(lines[3], QString("line 0"));
     QCOMPARE(lines.last(), QString("line 2999"));
-    QCOMPARE(window->LogText().size(), static_cast<size_t>(window->LogPane()->Text().size() + lines.size() - 1));
+    QCOMPARE(window->LogText().size(),
+             static_cast<size_t>(window->LogPane()->Text().size() + lines.size() - 1));
 }
