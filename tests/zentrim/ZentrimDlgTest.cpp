@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "ModuleLibrary.h"
 #include "RynSim.h"
 #include "TestPage.h"
+#include "ZentrimApp.h"
 #include "ZentrimDlg.h"
 
 using rynsim::Carrier;
@@ -69,7 +71,7 @@ void OnNextModal(std::function<void(QWidget*)> fn) {
             timer->deleteLater();
             fn(modal);
             if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible()) {
-                dialog->accept();
+                static_cast<QDialog*>(dialog)->accept();
             }
         }
     });
@@ -506,6 +508,98 @@ void ZentrimDlgTest::numberFieldsTakeTheirDefaultAndTheLeadingNumber() {
     QCOMPARE(edit.text(), QString("101.00"));
     page->SetEditInt(&edit, -3);
     QCOMPARE(edit.text(), QString("-3"));
+}
+
+void ZentrimDlgTest::browsingOffersTheFiltersAndKeepsTheFieldWhenCancelled() {
+    CTestWindow* window = Start();
+    QVERIFY(window);
+    CTestPage* page = window->TestPage(0);
+    QLineEdit* bitstream = Control<QLineEdit>(page, IDC_BITSTREAM);
+    bitstream->setText("kept.bit");
+    const QString chosen = m_dir->path() + "/not yet there.app";
+    QStringList filters;
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    Control(page, IDC_BROWSE_BITSTREAM)->click();
+    QCOMPARE(bitstream->text(), QString("kept.bit"));
+    QCOMPARE(filters,
+             QStringList({"Diamond Application (*.app)", "Bitstream (*.bit)", "All files (*.*)"}));
+
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Control(page, IDC_BROWSE_BITSTREAM)->click();
+    QCOMPARE(bitstream->text(), chosen);
+
+    OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        dialog->selectFile(m_dir->path() + "/data.txt");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Control(page, IDC_BROWSE_SAVE_FILE)->click();
+    QCOMPARE(filters, QStringList({"Text (*.txt)", "All files (*.*)"}));
+    QCOMPARE(Control<QLineEdit>(page, IDC_SAVE_FILE)->text(), m_dir->path() + "/data.txt");
+}
+
+void ZentrimDlgTest::pageStatesEnableWhatTheirStateAllows() {
+    CTestWindow* window = Start();
+    QVERIFY(window);
+    CTestPage* page = window->TestPage(4);
+    auto enabled = [page] {
+        std::vector<bool> states;
+        for (int id : {IDC_BITSTREAM, IDC_QUICK_CONFIGURATION, IDC_SAVE_FILE, IDC_DEFAULT_VALUES,
+                       IDC_CONFIGURE_FPGA, IDC_ACQUIRE_DATA}) {
+            states.push_back(page->GetDlgItem(id)->isEnabled());
+        }
+        return states;
+    };
+    const std::vector<bool> none(6, false);
+    const std::vector<bool> all(6, true);
+    page->SetPageState(kPageConfiguringConverters);
+    QCOMPARE(enabled(), none);
+    page->SetPageState(7);  // not a state: nothing changes
+    QCOMPARE(enabled(), none);
+    page->SetPageState(kPageIdle);
+    QCOMPARE(enabled(), all);
+    page->SetPageState(kPageAcquiring);
+    QCOMPARE(enabled(), none);
+    page->SetPageState(kPageConfiguringFpga);
+    QCOMPARE(enabled(), std::vector<bool>({false, false, true, true, false, false}));
+}
+
+void ZentrimDlgTest::aPageWithoutMainWindowGetsTheFailureValues() {
+    CTestPage page(0, nullptr, nullptr);
+    char buffer[4] = {};
+    QLineEdit edit("12");
+    QCOMPARE(page.ConfigureFPGA("x.bit", false), 1);
+    QCOMPARE(page.ReadData(buffer, 4, 0), 1);
+    QCOMPARE(page.StoreData("x.txt", buffer, 4, 16), 1);
+    QCOMPARE(page.BrowseBitstream(), std::string());
+    QCOMPARE(page.BrowseTextFile(), std::string());
+    QCOMPARE(page.GetEditInt(&edit, "5"), 0);
+    QCOMPARE(page.GetEditFloat(&edit, "5"), 0.0f);
+    QCOMPARE(page.GetCurrentDir(), std::string());
+    QCOMPARE(page.GetInstallDir(), std::string());
+    page.SetEditInt(&edit, 3);
+    page.AddLog("nothing");
+    QCOMPARE(edit.text(), QString("12"));
+    QVERIFY(!QFile::exists("x.txt"));
+}
+
+void ZentrimDlgTest::theProgramNamesItself() {
+    CZentrimApp app;
+    QCOMPARE(QCoreApplication::applicationName(), QString("Zentrim"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QString("2.0.0.0"));
+    QVERIFY(!QApplication::windowIcon().isNull());
 }
 
 void ZentrimDlgTest::theAboutBoxOpensFromTheWindowMenu() {

@@ -32,6 +32,10 @@ private slots:
     void aReadThatGetsNoBytesEnds();
     void whileAnOperationRunsEveryOtherActionIsRefused();
     void numberFieldsTakeTheirDefaultAndTheLeadingNumber();
+    void browsingOffersTheFiltersAndKeepsTheFieldWhenCancelled();
+    void pageStatesEnableWhatTheirStateAllows();
+    void aPageWithoutMainWindowGetsTheFailureValues();
+    void theProgramNamesItself();
     void theAboutBoxOpensFromTheWindowMenu();
     void helpWithoutItsFileSaysSo();
     void directoriesUseThisPlatformsSeparator();
