@@ -36,10 +36,8 @@ if ! grep -qs '"InstallDir"' "$ZENTRIM_REGISTRY"; then
         "$escaped" >"$ZENTRIM_REGISTRY"
 fi
 
-# The simulated module, for the demo: see drivers/sim/example.conf.
-if [ -z "${RYNSIM_CONFIG:-}" ] && [ -f drivers/sim/demo.conf ]; then
-    export RYNSIM_CONFIG=$root/drivers/sim/demo.conf
-fi
+# The simulated carrier of the demonstration (drivers/sim/example.conf shows every setting).
+export RYNSIM_CONFIG="${RYNSIM_CONFIG:-$root/tools/demo.conf}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display: run it under one (for instance: xvfb-run tools/run-demo.sh), or set" >&2

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "LinkId.h"
 #include "Module.h"
 #include "RynBoard.h"
 #include "RynSim.h"
@@ -28,11 +29,22 @@ struct RynTransfer {
 
 namespace rynsim::detail {
 
-struct LinkId {
-    Link link = Link::kComport;
-    uint32_t channel = 0;
-    auto operator<=>(const LinkId&) const = default;
+// The transfer kinds of a PCI board and the links they move data on.
+struct TransferKind {
+    uint32_t kind;
+    Link link;
+    uint32_t channels;  // valid channel numbers: 0 .. channels-1
 };
+inline constexpr TransferKind kTransferKinds[] = {
+    {kRynTransferQlk, Link::kQlk, 1},
+    {kRynTransferChannel, Link::kChannel, kChannelCount},
+};
+// The row of a kind (null for a kind the board does not know) and the kind of a link (0 for the
+// command ports).
+const TransferKind* FindTransferKind(uint32_t kind);
+uint32_t TransferKindOf(Link link);
+// The link of a transfer; refuses an unknown kind or a channel the kind does not have.
+LinkId TransferLink(uint32_t kind, uint32_t channel);
 
 class Board {
 public:
@@ -56,37 +68,36 @@ public:
     void Cancel(uint32_t kind, uint32_t channel);
     RynBoardInfo Info();
 
+    // Runs f(module) under the board's lock, for the settings and inspection of the module, and
+    // wakes blocked calls afterwards: a setting may be what they wait for.
+    template <typename F>
+    auto WithModule(F&& f) {
+        Lock lock(m_mutex);
+        struct Wake {
+            std::condition_variable& changed;
+            ~Wake() { changed.notify_all(); }
+        } wake{m_changed};
+        return f(m_module);
+    }
+
     // Set-up and inspection for the world and the tests.
     void Retire();
     BoardCounters Counters();
-    void CountResetModule();
-    void CountResetCarrier();
     void SetInfoType(uint32_t type);
     void Queue(LinkId link, const std::vector<uint8_t>& bytes);
     size_t Pending(LinkId link);
     uint32_t Blocked(LinkId link);
     bool WaitUntilBlocked(LinkId link, std::chrono::milliseconds timeout);
-    void SetRegister(uint32_t address, uint16_t value);
-    uint16_t Register(uint32_t address);
     void SetLinkFault(LinkId link, const LinkFault& fault);
     void SetOperationError(Operation operation, const OperationError& error);
     void ClearOperationError(Operation operation);
     void SetGone(bool gone);
-    void SetLockFaults(uint32_t faults);
     void SetDriverBuffers(bool driverBuffers);
     uint32_t OutstandingBuffers();
     uint32_t OpenTransfers();
     std::vector<TraceEntry> Trace();
     void ClearTrace();
-    std::vector<uint32_t> CommandWords();
-    Configuration LastConfiguration();
-    void SetModel(Model model);
-    Model GetModel();
-    void SetSignal(const Signal& signal);
-    Signal GetSignal();
-    CaptureLayout ActiveCapture();
-    std::vector<uint32_t> MemoryWords(uint32_t address, uint32_t count);
-    void SetLeftoverWords(uint32_t words);
+    void SetTraceLimit(const RecordLimit& limit);
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -122,6 +133,9 @@ private:
     TransferSpan SpanOf(RynTransfer* handle, uint32_t offset, uint32_t bytes);
     void RaiseAfterEffect(const std::optional<OperationError>& error) const;
     void AddTrace(TraceEntry entry);
+    // A trace entry of a call on a link (the transfer kind of a transfer call or a cancel filled in
+    // from the link).
+    static TraceEntry Traced(TraceKind kind, LinkId link = {}, uint32_t bytes = 0);
 
     // Waits, counted as blocked on the link, until ready() holds or the deadline passes; throws
     // cancelCode when the link is cancelled meanwhile and the gone error when the board goes.
@@ -147,7 +161,8 @@ private:
     bool m_driverBuffers = false;
     std::map<void*, std::unique_ptr<uint8_t[]>> m_buffers;
     std::map<RynTransfer*, std::unique_ptr<RynTransfer>> m_transfers;
-    std::vector<TraceEntry> m_trace;
+    std::deque<TraceEntry> m_trace;
+    RecordLimit m_traceLimit;
     Module m_module;
 };
 

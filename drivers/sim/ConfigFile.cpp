@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,11 +17,19 @@
 #include <tuple>
 #include <vector>
 
+#include "LinkId.h"
 #include "RynSim.h"
 
 namespace rynsim {
 
 namespace {
+
+// Ranges of the file's numbers.
+constexpr uint32_t kMaxLeftoverWords = 4096;
+constexpr uint32_t kMaxLatencyUs = 1000000;
+constexpr uint32_t kMaxRecordLimit = 10000000;
+constexpr uint32_t kMaxPolls = 1000;
+constexpr double kMaxExternalClockMHz = 10000;
 
 // A line that cannot be understood; the reason goes into the report.
 struct ParseError : std::runtime_error {
@@ -66,14 +75,25 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
-uint32_t ParseUnsigned(const std::string& text, const char* what) {
+// Every number of the file has a range; a value outside it is refused like any other bad value.
+uint32_t ParseUnsigned(const std::string& text, const char* what, uint32_t high = 0xFFFFFFFF) {
     errno = 0;
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
     if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull) {
         throw ParseError(std::string(what) + " must be an unsigned number, not \"" + text + "\"");
     }
+    if (value > high) {
+        throw ParseError(std::string(what) + " must be at most " + std::to_string(high) + ", not " +
+                         text);
+    }
     return static_cast<uint32_t>(value);
+}
+
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 double ParseFraction(const std::string& text, const char* what, double high) {
@@ -81,10 +101,33 @@ double ParseFraction(const std::string& text, const char* what, double high) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || errno != 0 || !(value >= 0.0 && value <= high)) {
-        throw ParseError(std::string(what) + " must be a number from 0 to " +
-                         std::to_string(high).substr(0, 3) + ", not \"" + text + "\"");
+        throw ParseError(std::string(what) + " must be a number from 0 to " + NumberText(high) +
+                         ", not \"" + text + "\"");
     }
     return value;
+}
+
+// "off", "on" (everything) or the number of last entries kept.
+RecordLimit ParseRecordLimit(const std::string& text, const char* what) {
+    const std::string word = Lower(text);
+    RecordLimit limit;
+    if (word == "off" || word == "no") {
+        limit.enabled = false;
+    } else if (word != "on" && word != "yes") {
+        limit.last = ParseUnsigned(text, what, kMaxRecordLimit);
+        if (limit.last == 0) {
+            throw ParseError(std::string(what) + " must be on, off or a number of entries above 0");
+        }
+    }
+    return limit;
+}
+
+// A number of polls or "never".
+uint32_t ParsePolls(const std::string& text, const char* what) {
+    if (Lower(text) == "never") {
+        return kNeverLocks;
+    }
+    return ParseUnsigned(text, what, kMaxPolls);
 }
 
 bool ParseYesNo(const std::string& text, const char* what) {
@@ -113,13 +156,10 @@ Waveform ParseWaveform(const std::string& text) {
     throw ParseError("unknown signal \"" + text + "\" (sine, square, triangle, ramp or constant)");
 }
 
-struct LinkRef {
-    Link link;
-    uint32_t channel;
-};
+using detail::LinkId;
 
 // "comport", "qlk", "usb" or "channel N"; `words` is consumed from the front.
-LinkRef ParseLink(std::vector<std::string>& words) {
+LinkId ParseLink(std::vector<std::string>& words) {
     if (words.empty()) {
         throw ParseError("a link is missing");
     }
@@ -248,14 +288,14 @@ private:
         m_carrier = words[0] == "pci" ? Carrier::kPci : Carrier::kUsb;
         m_board.reset();
         if (words.size() == 2) {
-            m_board = ParseUnsigned(words[1], "board index");
+            m_board = ParseUnsigned(words[1], "board index", kMaxBoards - 1);
         }
     }
 
     void CarrierSetting(const std::string& key, const std::string& value) {
         const Carrier carrier = *m_carrier;
         if (key == "boards") {
-            const uint32_t count = ParseUnsigned(value, "boards");
+            const uint32_t count = ParseUnsigned(value, "boards", kMaxBoards);
             m_actions.push_back([=] { SetBoardCount(carrier, count); });
         } else if (key == "open") {
             const std::string word = Lower(value);
@@ -309,7 +349,7 @@ private:
             const uint32_t type = ParseUnsigned(value, "info_type");
             m_actions.push_back([=] { SetBoardInfoType(carrier, index, type); });
         } else if (key == "leftover_words") {
-            const uint32_t words = ParseUnsigned(value, "leftover_words");
+            const uint32_t words = ParseUnsigned(value, "leftover_words", kMaxLeftoverWords);
             m_actions.push_back([=] { SetLeftoverWords(carrier, index, words); });
         } else if (key == "driver_buffers") {
             const bool driverBuffers = ParseYesNo(value, "driver_buffers");
@@ -323,7 +363,7 @@ private:
         } else if (key == "never_answers") {
             for (const std::string& item : Split(value, ',')) {
                 std::vector<std::string> words = Words(item);
-                const LinkRef link = ParseLink(words);
+                const LinkId link = ParseLink(words);
                 if (!words.empty()) {
                     throw ParseError("unexpected \"" + words.front() + "\" after the link");
                 }
@@ -332,13 +372,41 @@ private:
         } else if (key == "latency") {
             for (const std::string& item : Split(value, ',')) {
                 std::vector<std::string> words = Words(item);
-                const LinkRef link = ParseLink(words);
+                const LinkId link = ParseLink(words);
                 if (words.size() != 1) {
                     throw ParseError("latency takes a link and microseconds per byte");
                 }
-                const uint32_t us = ParseUnsigned(words.front(), "latency");
+                const uint32_t us = ParseUnsigned(words.front(), "latency", kMaxLatencyUs);
                 LinkFaultChange(index, link, [=](LinkFault& f) { f.latencyUsPerByte = us; });
             }
+        } else if (key == "configured") {
+            const bool configured = ParseYesNo(value, "configured");
+            // The file is read at every open; the setting describes the power-up state, so it
+            // leaves alone a module that has since been reset or sent a configuration.
+            m_actions.push_back([=] {
+                if (Counters(carrier, index).resetModule == 0 &&
+                    LastConfiguration(carrier, index).loads == 0) {
+                    SetConfigured(carrier, index, configured);
+                }
+            });
+        } else if (key == "external_clock") {
+            const double mhz = ParseFraction(value, "external_clock", kMaxExternalClockMHz);
+            m_actions.push_back([=] { SetExternalClock(carrier, index, mhz); });
+        } else if (key == "trace") {
+            const RecordLimit limit = ParseRecordLimit(value, "trace");
+            m_actions.push_back([=] { SetTraceLimit(carrier, index, limit); });
+        } else if (key == "command_words") {
+            const RecordLimit limit = ParseRecordLimit(value, "command_words");
+            m_actions.push_back([=] { SetCommandWordLimit(carrier, index, limit); });
+        } else if (key == "step_polls" || key == "clock_chip_polls" || key == "dcm_ab_polls" ||
+                   key == "dcm_cd_polls") {
+            const uint32_t polls = ParsePolls(value, key.c_str());
+            ChangeTiming(index, [=](Ryn586Timing& t) {
+                (key == "step_polls"         ? t.stepPolls
+                 : key == "clock_chip_polls" ? t.clockChipPolls
+                 : key == "dcm_ab_polls"     ? t.dcmABPolls
+                                             : t.dcmCDPolls) = polls;
+            });
         } else if (key == "error") {
             Error(index, value);
         } else {
@@ -388,7 +456,17 @@ private:
     }
 
     template <typename Change>
-    void LinkFaultChange(uint32_t index, LinkRef link, Change change) {
+    void ChangeTiming(uint32_t index, Change change) {
+        // As link faults: the file's settings start from the default timing.
+        const Carrier carrier = *m_carrier;
+        Ryn586Timing& timing = m_timings[{static_cast<int>(carrier), index}];
+        change(timing);
+        const Ryn586Timing copy = timing;
+        m_actions.push_back([=] { SetRyn586Timing(carrier, index, copy); });
+    }
+
+    template <typename Change>
+    void LinkFaultChange(uint32_t index, LinkId link, Change change) {
         // Every setting of the file starts from a healthy link, so applying the file twice (each
         // driver open does) gives the same faults.
         const Carrier carrier = *m_carrier;
@@ -403,6 +481,7 @@ private:
     std::optional<uint32_t> m_board;
     std::vector<Action> m_actions;
     std::map<std::tuple<int, uint32_t, int, uint32_t>, LinkFault> m_linkFaults;
+    std::map<std::pair<int, uint32_t>, Ryn586Timing> m_timings;
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ void Module::Reset() {
     m_incomingConfiguration.clear();
     m_partialWord.clear();
     m_registers.fill(0);
+    m_written.reset();
     m_stream = Stream{};
     m_ryn412Stage = ArmStage::kIdle;
     m_ryn455Stage = ArmStage::kIdle;
@@ -44,18 +45,42 @@ void Module::Reset() {
     m_lowHalf = 0;
     m_blockAddress = 0;
     m_blockBytes = 0;
+    m_ryn455Count = 0;
+    m_ryn479Count = 0;
+    m_ryn479Counted = false;
+    m_dac = DacState{};
+    for (int c = 0; c < 2; ++c) {
+        m_dacHeld[c] = false;
+        m_dacLoadLeft[c] = 0;
+        m_dacLoadBank[c] = 0;
+    }
     m_ryn586Request = -1;
+    m_ryn586Written.reset();
+    for (Earned& bit : m_ryn586Bits) {
+        bit = Earned{};
+    }
+    m_ryn586Lock = Earned{};
 }
 
-void Module::Receive(const uint8_t* data, size_t bytes, std::deque<uint8_t>& outbox) {
-    if (m_configuration.configured) {
-        ReceiveCommandBytes(data, bytes, outbox);
-    } else {
-        ReceiveConfiguration(data, bytes, outbox);
+void Module::SetCommandWordLimit(const RecordLimit& limit) {
+    m_commandWordLimit = limit;
+    if (!limit.enabled) {
+        m_commandWords.clear();
+    }
+    while (limit.last != 0 && m_commandWords.size() > limit.last) {
+        m_commandWords.pop_front();
     }
 }
 
-void Module::ReceiveConfiguration(const uint8_t* data, size_t bytes, std::deque<uint8_t>& outbox) {
+void Module::Receive(const uint8_t* data, size_t bytes, const LinkFifos& fifos) {
+    if (m_configuration.configured) {
+        ReceiveCommandBytes(data, bytes, fifos);
+    } else {
+        ReceiveConfiguration(data, bytes, fifos);
+    }
+}
+
+void Module::ReceiveConfiguration(const uint8_t* data, size_t bytes, const LinkFifos& fifos) {
     // The end word may straddle two writes, so the search starts three bytes back.
     const size_t searchFrom =
         m_incomingConfiguration.size() >= 3 ? m_incomingConfiguration.size() - 3 : 0;
@@ -74,15 +99,31 @@ void Module::ReceiveConfiguration(const uint8_t* data, size_t bytes, std::deque<
     done.startWord = done.bytes.size() >= 4 &&
                      std::equal(std::begin(kStartWord), std::end(kStartWord), done.bytes.begin());
     done.quick = done.bytes.empty();
-    done.configured = true;
     ++done.loads;
-    // Whatever follows the end word in the same write is already meant for the configured FPGA.
+    // A stream without the start word is no configuration; the end word alone brings back the
+    // one the module holds, if it holds one.
+    if (done.startWord) {
+        done.received = true;
+    }
+    done.configured = done.startWord || (done.quick && done.received);
+    if (!done.configured) {
+        ++done.rejected;
+    }
+    // Whatever follows the end word in the same write is meant for the configured FPGA, or is the
+    // next attempt at a configuration when this one failed.
     const std::vector<uint8_t> rest(end + 4, m_incomingConfiguration.end());
     m_incomingConfiguration.clear();
-    ReceiveCommandBytes(rest.data(), rest.size(), outbox);
+    Receive(rest.data(), rest.size(), fifos);
 }
 
-void Module::ReceiveCommandBytes(const uint8_t* data, size_t bytes, std::deque<uint8_t>& outbox) {
+void Module::SetConfigured(bool configured) {
+    m_configuration.configured = configured;
+    m_configuration.received = configured;
+    m_incomingConfiguration.clear();
+    m_partialWord.clear();
+}
+
+void Module::ReceiveCommandBytes(const uint8_t* data, size_t bytes, const LinkFifos& fifos) {
     for (size_t i = 0; i < bytes; ++i) {
         m_partialWord.push_back(data[i]);
         if (m_partialWord.size() < 4) {
@@ -93,46 +134,58 @@ void Module::ReceiveCommandBytes(const uint8_t* data, size_t bytes, std::deque<u
                               static_cast<uint32_t>(m_partialWord[2]) << 16 |
                               static_cast<uint32_t>(m_partialWord[3]) << 24;
         m_partialWord.clear();
-        m_commandWords.push_back(word);
-        Execute(word, outbox);
+        if (m_commandWordLimit.enabled) {
+            m_commandWords.push_back(word);
+            if (m_commandWordLimit.last != 0 && m_commandWords.size() > m_commandWordLimit.last) {
+                m_commandWords.pop_front();
+            }
+        }
+        Execute(word, fifos);
     }
 }
 
-void Module::Execute(uint32_t word, std::deque<uint8_t>& outbox) {
+void Module::Execute(uint32_t word, const LinkFifos& fifos) {
     const uint32_t command = word >> 28;
     const uint32_t address = (word >> 16) & 0xFFF;
     const auto value = static_cast<uint16_t>(word & 0xFFFF);
     if (command == kCommandWrite) {
-        WriteRegister(address, value, outbox);
+        WriteRegister(address, value, fifos);
     } else if (command == kCommandRead) {
-        AppendWord(outbox, Answer(address));
+        AppendWord(fifos(m_commandPort), Answer(address));
     }
     // Other commands mean nothing to the module's FPGA and are dropped.
 }
 
-void Module::WriteRegister(uint32_t address, uint16_t value, std::deque<uint8_t>& outbox) {
+void Module::WriteRegister(uint32_t address, uint16_t value, const LinkFifos& fifos) {
     // The rules see the old value still in the register file.
     ControlRegisterRules(address, value);
     Ryn427Rules(address, value);
-    Ryn479Rules(address, value, outbox);
+    Ryn448Rules(address, value);
+    Ryn455CountRules(address, value);
+    Ryn479Rules(address, value, fifos);
     Ryn586Rules(address, value);
     m_registers[address] = value;
+    m_written.set(address);
 }
 
-uint32_t Module::Answer(uint32_t address) const {
-    if (address == 2 && Serves(Model::kRyn586) && m_ryn586Request >= 0) {
-        return Ryn586Register2Answer();
+uint32_t Module::Answer(uint32_t address) {
+    if (Serves(Model::kRyn586)) {
+        if (address == 2 && m_ryn586Request >= 0) {
+            return Ryn586Register2Answer();
+        }
+        if (address == kStatusRegister) {
+            return address << 16 | Ryn586Status();
+        }
     }
     return address << 16 | m_registers[address];
 }
 
-void Module::Arm(Rule rule, CaptureLayout layout) {
+void Module::Arm(Rule rule, CaptureLayout layout, uint64_t length, const SampleFormat& format) {
     m_stream = Stream{};
     m_stream.layout = layout;
     m_stream.rule = rule;
-    if (layout == CaptureLayout::kPlayback) {
-        m_stream.length = m_blockBytes;
-    }
+    m_stream.length = length;
+    m_stream.format = format;
 }
 
 void Module::Disarm(Rule rule) {
@@ -141,18 +194,27 @@ void Module::Disarm(Rule rule) {
     }
 }
 
-uint64_t Module::StreamAvailable() const {
-    switch (m_stream.layout) {
-        case CaptureLayout::kNone:
-            return 0;
-        case CaptureLayout::kPlayback:
-            return m_stream.length - m_stream.offset;
-        default:
-            return std::numeric_limits<uint64_t>::max();
+uint64_t Module::StreamAvailable(Link link) const {
+    if (m_stream.layout == CaptureLayout::kNone || !CarriesData(m_model, link) ||
+        (m_stream.bound && m_stream.link != link)) {
+        return 0;
     }
+    return m_stream.length == kEndless ? kEndless : m_stream.length - m_stream.offset;
 }
 
-void Module::TakeStream(uint8_t* out, size_t bytes) {
+CaptureCount Module::Count() const {
+    CaptureCount count;
+    count.counted = m_stream.layout != CaptureLayout::kNone && m_stream.length != kEndless;
+    count.bytes = count.counted ? m_stream.length : 0;
+    count.latched = m_model == Model::kRyn479 ? m_ryn479Count : m_ryn455Count;
+    count.delivered = m_stream.offset;
+    count.link = m_stream.bound ? m_stream.link : m_commandPort;
+    return count;
+}
+
+void Module::TakeStream(Link link, uint8_t* out, size_t bytes) {
+    m_stream.bound = true;
+    m_stream.link = link;
     if (m_stream.layout == CaptureLayout::kPlayback) {
         for (size_t i = 0; i < bytes; ++i) {
             const uint64_t position = m_stream.offset + i;
@@ -163,7 +225,7 @@ void Module::TakeStream(uint8_t* out, size_t bytes) {
         }
     } else {
         const std::vector<uint8_t> data =
-            CaptureBytes(m_stream.layout, m_signal, m_stream.offset, bytes);
+            CaptureBytes(m_stream.layout, m_signal, m_stream.offset, bytes, m_stream.format);
         std::memcpy(out, data.data(), data.size());
     }
     m_stream.offset += bytes;

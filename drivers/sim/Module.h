@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -13,33 +16,54 @@
 
 namespace rynsim::detail {
 
+// The incoming FIFO of one of the board's links (channel 0), where the module puts what it sends.
+using LinkFifos = std::function<std::deque<uint8_t>&(Link)>;
+
 class Module {
 public:
+    explicit Module(Link commandPort = Link::kComport) : m_commandPort(commandPort) {}
+
     void SetModel(Model model) { m_model = model; }
     Model GetModel() const { return m_model; }
     void SetSignal(const Signal& signal) { m_signal = signal; }
     const Signal& GetSignal() const { return m_signal; }
     void SetLeftoverWords(uint32_t words) { m_leftoverWords = words; }
     void SetLockFaults(uint32_t faults) { m_lockFaults = faults; }
+    // true: holds a configuration and runs it; false: holds none.
+    void SetConfigured(bool configured);
 
     // Module reset: the FPGA loses its configuration and its registers; every later byte on the
     // command port is configuration data until the end word.
     void Reset();
 
-    // Bytes the host wrote on the command port. Answers and leftover words the module sends back
-    // are appended to `outbox`.
-    void Receive(const uint8_t* data, size_t bytes, std::deque<uint8_t>& outbox);
+    // Bytes the host wrote on the command port. Answers go to the command port's FIFO, leftover
+    // words to the FIFO of the link the capture ran on.
+    void Receive(const uint8_t* data, size_t bytes, const LinkFifos& fifos);
 
-    // The data stream of a running capture or playback: bytes available (UINT64_MAX: endless)
-    // and taking them.
-    uint64_t StreamAvailable() const;
-    void TakeStream(uint8_t* out, size_t bytes);
+    // The data stream of a running capture or playback as a link sees it: bytes available
+    // (UINT64_MAX: endless; 0 on a link that does not carry it) and taking them, which binds the
+    // capture to that link.
+    uint64_t StreamAvailable(Link link) const;
+    void TakeStream(Link link, uint8_t* out, size_t bytes);
     CaptureLayout Layout() const { return m_stream.layout; }
+    SampleFormat Format() const { return m_stream.format; }
+    CaptureCount Count() const;
+    void SetExternalClock(double mhz) { m_externalClockMHz = mhz; }
+    void SetRyn586Timing(const Ryn586Timing& timing) { m_ryn586Timing = timing; }
+    void SetCommandWordLimit(const RecordLimit& limit);
+
+    // Decoded settings (Decoders.cpp).
+    SamplingClock DecodeSamplingClock() const;
+    Ad9510Settings DecodeAd9510() const;
+    Cdcm7005Settings DecodeCdcm7005() const;
+    DacState Dac() const;
 
     void PresetRegister(uint32_t address, uint16_t value) { m_registers[address & 0xFFF] = value; }
     uint16_t RegisterValue(uint32_t address) const { return m_registers[address & 0xFFF]; }
 
-    const std::vector<uint32_t>& CommandWords() const { return m_commandWords; }
+    std::vector<uint32_t> CommandWords() const {
+        return {m_commandWords.begin(), m_commandWords.end()};
+    }
     const Configuration& LastConfiguration() const { return m_configuration; }
     std::vector<uint32_t> MemoryWords(uint32_t address, uint32_t count) const;
 
@@ -50,38 +74,62 @@ private:
     // pulse on register 0, control register enabled.
     enum class ArmStage { kIdle, kCleared, kPulseHigh, kPulseDone };
 
+    static constexpr uint64_t kEndless = std::numeric_limits<uint64_t>::max();
+    static constexpr uint32_t kStatusRegister = 3;  // Ryn586 sequence status
+
     struct Stream {
         CaptureLayout layout = CaptureLayout::kNone;
         Rule rule = Rule::kNone;
+        SampleFormat format;
         uint64_t offset = 0;
-        uint64_t length = 0;  // playback only
+        uint64_t length = kEndless;  // bytes the capture or playback delivers in all
+        bool bound = false;          // a link has read from it
+        Link link = Link::kComport;  // that link
+    };
+
+    // A Ryn586 status bit a step earns: started, its prerequisites met, polls still to miss.
+    struct Earned {
+        bool started = false;
+        bool ready = false;
+        uint32_t pollsLeft = 0;
     };
 
     bool Serves(Model model) const { return m_model == Model::kAny || m_model == model; }
-    void ReceiveConfiguration(const uint8_t* data, size_t bytes, std::deque<uint8_t>& outbox);
-    void ReceiveCommandBytes(const uint8_t* data, size_t bytes, std::deque<uint8_t>& outbox);
-    void Execute(uint32_t word, std::deque<uint8_t>& outbox);
-    void WriteRegister(uint32_t address, uint16_t value, std::deque<uint8_t>& outbox);
-    uint32_t Answer(uint32_t address) const;
+    void ReceiveConfiguration(const uint8_t* data, size_t bytes, const LinkFifos& fifos);
+    void ReceiveCommandBytes(const uint8_t* data, size_t bytes, const LinkFifos& fifos);
+    void Execute(uint32_t word, const LinkFifos& fifos);
+    void WriteRegister(uint32_t address, uint16_t value, const LinkFifos& fifos);
+    uint32_t Answer(uint32_t address);
 
-    void Arm(Rule rule, CaptureLayout layout);
+    void Arm(Rule rule, CaptureLayout layout, uint64_t length = kEndless,
+             const SampleFormat& format = {});
     void Disarm(Rule rule);
 
     // Model behaviour (ModelRules.cpp), run on every register write before the value is stored.
     void ControlRegisterRules(uint32_t address, uint16_t value);
     void Ryn427Rules(uint32_t address, uint16_t value);
-    void Ryn479Rules(uint32_t address, uint16_t value, std::deque<uint8_t>& outbox);
+    void Ryn448Rules(uint32_t address, uint16_t value);
+    void Ryn455CountRules(uint32_t address, uint16_t value);
+    void Ryn479Rules(uint32_t address, uint16_t value, const LinkFifos& fifos);
     void Ryn586Rules(uint32_t address, uint16_t value);
-    uint32_t Ryn586Register2Answer() const;
+    uint32_t Ryn586Register2Answer();
+    uint16_t Ryn586Status();
+    void Ryn586Start(uint32_t bit, bool ready, uint32_t polls);
+    static bool Poll(Earned& earned);
     CaptureLayout Ryn479Layout() const;
+    SampleFormat ConverterFormat(uint16_t control, uint16_t formatBit) const;
 
+    const Link m_commandPort;
     Model m_model = Model::kAny;
     Signal m_signal;
     uint32_t m_leftoverWords = 4;
     uint32_t m_lockFaults = 0;
+    double m_externalClockMHz = 0;
 
     std::array<uint16_t, 4096> m_registers{};
-    std::vector<uint32_t> m_commandWords;
+    std::bitset<4096> m_written;  // registers written since the module reset
+    std::deque<uint32_t> m_commandWords;
+    RecordLimit m_commandWordLimit;
     std::vector<uint8_t> m_partialWord;
 
     Configuration m_configuration;
@@ -102,8 +150,28 @@ private:
     std::array<uint16_t, 8> m_ryn479Adc{0x7CAC, 0x8080, 0, 0, 0x841B, 0, 2, 0x04FF};
     uint16_t m_ryn479AdcAddress = 0;
 
-    // Ryn586: clock-chip request latched by register 1 := 0x0100 (-1: none).
+    // Ryn455: byte count latched by the strobe of register 0x11. Ryn479: count latched by
+    // register 0x12 := 3 for the next capture.
+    uint64_t m_ryn455Count = 0;
+    uint64_t m_ryn479Count = 0;
+    bool m_ryn479Counted = false;
+
+    // Ryn448: the DAC commands and pattern memory; whether each channel holds a point for the
+    // next load and how many points its running load still takes.
+    DacState m_dac;
+    bool m_dacHeld[2] = {};
+    DacCommand m_dacHeldPoint[2];
+    uint32_t m_dacLoadLeft[2] = {};
+    uint32_t m_dacLoadBank[2] = {};
+
+    // Ryn586: clock-chip request latched by register 1 := 0x0100 (-1: none), the words written
+    // since the sequence started, and the status bits being earned (0-5 of register 3, then the
+    // clock-chip lock).
     int32_t m_ryn586Request = -1;
+    std::bitset<4096> m_ryn586Written;
+    Earned m_ryn586Bits[6];
+    Earned m_ryn586Lock;
+    Ryn586Timing m_ryn586Timing;
 };
 
 // CRC-32 (IEEE 802.3), as recorded for configurations.

@@ -5,12 +5,14 @@
 // directly.
 //
 // Every function takes the carrier and the board index; a board that was never mentioned before
-// starts with the defaults (model kAny, healthy, configured FPGA).
+// starts with the defaults (model kAny, healthy, an FPGA without configuration unless
+// SetFreshModulesConfigured says otherwise).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define RYNSIM_API __attribute__((visibility("default")))
@@ -41,8 +43,6 @@ RYNSIM_API void SetOpenResult(Carrier carrier, int result);
 RYNSIM_API int OpenResult(Carrier carrier);
 
 RYNSIM_API BoardCounters Counters(Carrier carrier, uint32_t index);
-RYNSIM_API void CountResetModule(Carrier carrier, uint32_t index);
-RYNSIM_API void CountResetCarrier(Carrier carrier, uint32_t index);
 
 // How often each driver has been opened and closed since ResetWorld.
 RYNSIM_API uint32_t DriverOpens(Carrier carrier);
@@ -51,8 +51,12 @@ RYNSIM_API void CountDriverOpen(Carrier carrier);
 RYNSIM_API void CountDriverClose(Carrier carrier);
 
 // First field of the board information record (RynGetBoardInfo / RynUsbGetBoardInfo). Defaults:
-// 1 on the PCI carrier, 8 on the USB carrier.
+// 1 on the PCI carrier, 8 on the USB carrier. A driver asked for a board it does not have returns
+// 0 and a zeroed record.
 RYNSIM_API void SetBoardInfoType(Carrier carrier, uint32_t index, uint32_t type);
+
+// Most boards a carrier may have (the configuration file refuses more).
+inline constexpr uint32_t kMaxBoards = 64;
 
 // ------------------------------------------------------------------------------------------------
 // Links
@@ -141,7 +145,8 @@ RYNSIM_API void ClearOperationError(Carrier carrier, uint32_t index, Operation o
 // back.
 RYNSIM_API void SetBoardGone(Carrier carrier, uint32_t index, bool gone);
 
-// Ryn586 checks a module can fail (bits of SetLockFaults).
+// Ryn586 checks a module can fail (bits of SetLockFaults; the lock ones are a shorthand for
+// kNeverLocks in Ryn586Timing).
 inline constexpr uint32_t kLockFaultClockChip = 1;  // register 2 bit 10 never set
 inline constexpr uint32_t kLockFaultDcmAB = 2;      // register 3 bit 4 never set
 inline constexpr uint32_t kLockFaultDcmCD = 4;      // register 3 bit 5 never set
@@ -176,7 +181,7 @@ struct TraceEntry {
     TraceKind kind = TraceKind::kWrite;
     Link link = Link::kComport;
     uint32_t channel = 0;
-    uint32_t kind2 = 0;  // transfer kind of OpenTransfer, CloseTransfer and Cancel
+    uint32_t transferKind = 0;  // transfer kind of OpenTransfer, CloseTransfer and Cancel
     uint32_t bytes = 0;
     bool driverBuffer = false;
     std::vector<uint8_t> data;
@@ -187,19 +192,43 @@ RYNSIM_API void ClearTrace(Carrier carrier, uint32_t index);
 // Command words the module decoded on its command port, in order (configuration data excluded).
 RYNSIM_API std::vector<uint32_t> ReceivedCommandWords(Carrier carrier, uint32_t index);
 
+// How much a board keeps of its trace and of its command words, so that a long run stays bounded.
+// Default: everything (what tests want).
+struct RecordLimit {
+    bool enabled = true;  // false: nothing is recorded
+    size_t last = 0;      // non-zero: only the last entries are kept (a ring)
+};
+RYNSIM_API void SetTraceLimit(Carrier carrier, uint32_t index, const RecordLimit& limit);
+RYNSIM_API void SetCommandWordLimit(Carrier carrier, uint32_t index, const RecordLimit& limit);
+
 // ------------------------------------------------------------------------------------------------
 // FPGA configuration
 
+// A fresh module holds no configuration: its FPGA takes every byte on the command port as
+// configuration data and answers no command word until a stream that begins with the start word
+// 0xBCBCBCBC ends with the end word 0xBCBCBC00. A stream without the start word is rejected (the
+// FPGA stays unconfigured). A quick configuration (the end word alone after a module reset)
+// brings back the last configuration the module received, and does nothing on a module that
+// never received one. A module reset unconfigures the FPGA.
 struct Configuration {
-    bool configured = true;  // false from a module reset until the end word arrives
-    uint32_t loads = 0;      // configurations completed since the world was reset
-    bool quick = false;      // the last one was the end word alone
-    bool startWord = false;  // the last one began with 0xBCBCBCBC
-    uint32_t byteCount = 0;  // bytes before the end word, start word included
-    uint32_t checksum = 0;   // CRC-32 (IEEE) of those bytes
+    bool configured = false;  // the FPGA runs a configuration and decodes command words
+    bool received = false;    // the module holds a configuration a quick one can bring back
+    uint32_t loads = 0;       // streams that ended with the end word since the world was reset
+    uint32_t rejected = 0;    // of those, the ones that did not configure the FPGA
+    bool quick = false;       // the last stream was the end word alone
+    bool startWord = false;   // the last stream began with 0xBCBCBCBC
+    uint32_t byteCount = 0;   // bytes of the last stream before the end word, start word included
+    uint32_t checksum = 0;    // CRC-32 (IEEE) of those bytes
     std::vector<uint8_t> bytes;
 };
 RYNSIM_API Configuration LastConfiguration(Carrier carrier, uint32_t index);
+
+// true: the module holds a configuration and runs it, as a bench whose FPGA loads itself at
+// power-up (a quick configuration brings it back); false: no configuration, FPGA unconfigured.
+RYNSIM_API void SetConfigured(Carrier carrier, uint32_t index, bool configured);
+// What boards made from now on start with (SetConfigured of every new board). ResetWorld sets it
+// back to false.
+RYNSIM_API void SetFreshModulesConfigured(bool configured);
 
 // ------------------------------------------------------------------------------------------------
 // Fitted model, signal and capture
@@ -237,19 +266,170 @@ enum class CaptureLayout {
 RYNSIM_API CaptureLayout ActiveCapture(Carrier carrier, uint32_t index);
 RYNSIM_API const char* CaptureLayoutName(CaptureLayout layout);
 
+// What the converters put into their sample fields (Ryn412: control register 0x1C bit 2 and the
+// test-mode bits 9-10 of ADC words 3 (channel A) and 6 (channel B)).
+enum class TestPattern : uint32_t {
+    kOff = 0,           // the converted signal
+    kMidScale = 1,      // every sample mid-scale
+    kCheckerboard = 2,  // alternating 0x1555 and 0x2AAA (14 bits; 0x55 / 0xAA in 8 bits)
+    kRamp = 3,          // sample n holds n modulo 2^bits
+};
+struct SampleFormat {
+    bool twosComplement = false;  // false: offset binary
+    TestPattern testA = TestPattern::kOff;
+    TestPattern testB = TestPattern::kOff;
+};
+// The format of the running capture (the default format when the model has no such settings).
+RYNSIM_API SampleFormat ActiveSampleFormat(Carrier carrier, uint32_t index);
+
 // Sample n of a channel (A/I = 0, B/Q = 1, C = 2, D = 3) as an unsigned code of `bits` bits
 // (offset binary: mid-scale is 2^(bits-1)).
 RYNSIM_API uint32_t SampleCode(const Signal& signal, uint32_t channel, uint64_t n, uint32_t bits);
 // The bytes of a capture stream from byte offset on, exactly as the module delivers them. Not for
 // kPlayback or kNone (empty result).
 RYNSIM_API std::vector<uint8_t> CaptureBytes(CaptureLayout layout, const Signal& signal,
-                                             uint64_t offset, size_t bytes);
+                                             uint64_t offset, size_t bytes,
+                                             const SampleFormat& format = {});
+
+// Whether a link can carry a model's capture or playback data (kAny: every data link). The
+// command port carries data of every model; on a PCI carrier Ryn412, Ryn455 and Ryn479 captures
+// also travel over QLK, and no model sends data over the high-speed channels. Other links stay
+// silent: their reads wait for queued bytes only.
+RYNSIM_API bool CarriesData(Model model, Link link);
+
+// Captures that end after a byte count the host programmed: Ryn455 latches registers 0x10
+// (low) and 0x11 (bits 0-14 high) when register 0x11 is written with bit 15 set; Ryn479 latches
+// its counter (32-bit words in registers 0x10/0x11) when register 0x12 is written 3, for the next
+// capture only. After the count the stream ends and reads wait.
+struct CaptureCount {
+    bool counted = false;        // the running (or last) capture ends after `bytes`
+    uint64_t bytes = 0;          // its byte count
+    uint64_t latched = 0;        // the count the module holds for the next capture (Ryn455, Ryn479)
+    uint64_t delivered = 0;      // bytes of the running capture delivered so far
+    Link link = Link::kComport;  // the link the running capture is read on (first reader)
+};
+RYNSIM_API CaptureCount CaptureByteCount(Carrier carrier, uint32_t index);
 
 // Ryn427 memory: count 32-bit words from a byte address (unwritten words are 0).
 RYNSIM_API std::vector<uint32_t> MemoryWords(Carrier carrier, uint32_t index, uint32_t address,
                                              uint32_t count);
-// Ryn479: words left on the command port when an armed capture is stopped (default 4).
+// Ryn479: words left on the link the capture ran on when an armed capture is stopped (default 4).
 RYNSIM_API void SetLeftoverWords(Carrier carrier, uint32_t index, uint32_t words);
+
+// ------------------------------------------------------------------------------------------------
+// Decoded converter and clock settings: what the module runs with after the words the host
+// wrote, decoded from the word layouts. Registers are cleared by a module reset, and so are
+// these settings.
+
+// Sampling clock of Ryn448 and Ryn479: the source switch (register 0x801: 1 oscillator,
+// 0 synthesizer, 6 external), the oscillator word (register 0x800: bits 0-8 a value v, bits 9-10
+// a range code c, bits 11 and 13 set; c = 0: v MHz, 1: v / 2, 2: v / 4, 3: 2v) and the four
+// synthesizer latches (registers 0x802 to 0x809, low half first). Latch control bits 0-1: 2 is the
+// reference latch (divider R in bits 2-15, reference 10 MHz), 3 the counter latch (A in bits 2-8,
+// B in bits 9-21, prescaler 32): the synthesizer runs at (32 B + A) x 10 / R MHz.
+enum class ClockSource { kOscillator, kSynthesizer, kExternal, kUnknown };
+struct SamplingClock {
+    uint16_t sourceCode = 0;
+    ClockSource source = ClockSource::kSynthesizer;
+    uint16_t oscillatorWord = 0;
+    double oscillatorMHz = 0;  // 0: the word programs no frequency
+    uint32_t latches[4] = {};
+    uint32_t referenceDivider = 0;  // R; 0: no reference latch
+    uint32_t counterA = 0;
+    uint32_t counterB = 0;
+    double synthesizerMHz = 0;  // 0: no counter latch or no reference
+    // What the converter runs at: the oscillator; the synthesizer (halved on a Ryn448, whose DAC
+    // takes every second edge); the external input (SetExternalClock; 0 when not set).
+    double frequencyMHz = 0;
+};
+RYNSIM_API SamplingClock DecodedSamplingClock(Carrier carrier, uint32_t index);
+// Frequency of the clock at the module's external clock input (MHz).
+RYNSIM_API void SetExternalClock(Carrier carrier, uint32_t index, double frequencyMHz);
+
+// AD9510 clock chip of Ryn412 and Ryn455: the 26 words of registers 0x30 to 0x49. VCXO loop:
+// A counter in 0x32 bits 0-5, B counter in 0x32 bits 8-12 (high) and 0x33 bits 0-7 (low),
+// prescaler code in 0x35 bits 2-4 (0: 1, 1: 2, 2: 2/3, 3: 4/5, 4: 8/9, 5: 16/17, 6: 32/33,
+// 7: 3/4), R divider in 0x35 bits 8-13 (high) and 0x36 (low); the VCXO runs at
+// (P B + A) x 10 / R MHz. Output levels: one byte per output, outputs 0 to 7 in the low and high
+// bytes of 0x3B to 0x3E. Dividers of outputs 0 to 7 in 0x40 to 0x47: low cycles in bits 0-3,
+// high cycles in bits 4-7 (ratio = low + high + 2), bit 15 bypasses the divider (ratio 1).
+struct Ad9510Settings {
+    bool written = false;  // a word of 0x30 to 0x49 was written since the module reset
+    uint16_t words[26] = {};
+    uint32_t counterA = 0;
+    uint32_t counterB = 0;
+    uint32_t prescalerCode = 0;
+    uint32_t referenceDivider = 0;
+    double vcxoMHz = 0;  // 0 when R is 0
+    uint8_t outputLevel[8] = {};
+    uint32_t dividerRatio[8] = {};
+    bool dividerBypassed[8] = {};
+};
+RYNSIM_API Ad9510Settings DecodedAd9510(Carrier carrier, uint32_t index);
+
+// CDCM7005 clock chip of Ryn412: the 7 words of registers 0x10 to 0x16. Reference divider M:
+// 0x10 bits 12-15 (low) and 0x11 bits 0-7 (high); feedback divider N: 0x10 bits 2-11; feedback
+// prescaler code P: 0x14 bits 10-12. Output divider codes (3 bits): Y0 0x15 bits 0-2, Y1 bits
+// 3-5, Y2 bits 6-8, Y3 bits 9-11, Y4 0x14 bits 13-15.
+struct Cdcm7005Settings {
+    bool written = false;  // a word of 0x10 to 0x16 was written since the module reset
+    uint16_t words[7] = {};
+    uint32_t referenceDivider = 0;  // M
+    uint32_t feedbackDivider = 0;   // N
+    uint32_t prescalerCode = 0;     // P
+    uint32_t outputDivider[5] = {};
+};
+RYNSIM_API Cdcm7005Settings DecodedCdcm7005(Carrier carrier, uint32_t index);
+
+// Ryn448 DAC path. A write of register 0x900 runs a command: its code, the address of register
+// 0x901 and the data words of 0x902 to 0x905 (codes 0 to 5 carry data0 and the 12 bits of data1,
+// codes 6 and above data0 to data3).
+struct DacCommand {
+    uint16_t code = 0;
+    uint16_t address = 0;
+    uint16_t data[4] = {};
+};
+// Pattern memory of one channel: two banks chosen by the select bit (bit 23) of the channel's
+// length word (code 5 to 0x12 / 0x22: data0 | data1 << 16 = flag bit 25, select bit 23, bit 22,
+// point count - 1 in bits 11-21). A length word with the flag set starts a load of that bank: the
+// point written just before it (code 7 to 0x13 / 0x23, four samples) becomes point 0 and the next
+// count - 1 points follow; a point written after the count is held as point 0 of the next load.
+// A length word with the flag clear sets the bank's play length and selects the bank.
+struct DacBank {
+    std::vector<int16_t> samples;  // 4 per point, in the order written
+    uint32_t loadPoints = 0;       // point count of the last load
+    uint32_t playPoints = 0;       // point count of the last length word without the flag
+};
+struct DacChannel {
+    DacBank banks[2];
+    uint32_t selectedBank = 0;  // select bit of the last length word without the flag
+    uint32_t lengthWord = 0;    // the last length word
+};
+struct DacState {
+    std::vector<DacCommand> commands;                       // every command, in order
+    std::vector<std::pair<uint16_t, uint32_t>> chipWrites;  // code 1: address, data0 | data1 << 16
+    std::vector<std::pair<uint16_t, uint32_t>> controlWrites;  // code 5, the same
+    DacChannel channels[2];      // [0] channel 1 (0x10-0x13), [1] channel 2
+    bool outputEnabled = false;  // register 9 bit 4
+    uint16_t control = 0;        // register 0
+};
+RYNSIM_API DacState DecodedDac(Carrier carrier, uint32_t index);
+
+// Ryn586 sequencing: how many status reads a step or a lock takes. A started step's done bit
+// (register 3 bits 0-3) shows after `stepPolls` reads of register 3 that still show it clear; a
+// clock manager (bits 4, 5) and the clock chip (register 2 bit 10 after the lock request) after
+// their own count, kNeverLocks for never. Bits come only after their prerequisites: step 0 needs
+// the 24 clock words written since register 1 := 0x1850, step 1 a read request in register 0x2A,
+// the clock chip lock step 0 done, step 2 the 20 ADC words written since register 1 := 0x0050,
+// step 3 step 2 done, the clock managers step 3 done.
+inline constexpr uint32_t kNeverLocks = 0xFFFFFFFF;
+struct Ryn586Timing {
+    uint32_t stepPolls = 0;
+    uint32_t clockChipPolls = 0;
+    uint32_t dcmABPolls = 0;
+    uint32_t dcmCDPolls = 0;
+};
+RYNSIM_API void SetRyn586Timing(Carrier carrier, uint32_t index, const Ryn586Timing& timing);
 
 // ------------------------------------------------------------------------------------------------
 // Configuration file

@@ -80,8 +80,39 @@ uint32_t SampleCode(const Signal& signal, uint32_t channel, uint64_t n, uint32_t
     return static_cast<uint32_t>(code);
 }
 
+namespace {
+
+// The code a converter puts out for sample n: the signal or its test pattern, then the format.
+// Two's complement flips the top bit of the offset-binary code; the field bits above the sample
+// stay 0.
+uint32_t OutputCode(const Signal& signal, const SampleFormat& format, uint32_t channel, uint64_t n,
+                    uint32_t bits) {
+    const uint32_t mask = (1u << bits) - 1;
+    uint32_t code = 0;
+    switch ((channel & 1) == 0 ? format.testA : format.testB) {
+        case TestPattern::kOff:
+            code = SampleCode(signal, channel, n, bits);
+            break;
+        case TestPattern::kMidScale:
+            code = 1u << (bits - 1);
+            break;
+        case TestPattern::kCheckerboard:
+            code = (n % 2 == 0 ? 0x5555u : 0xAAAAu) & mask;
+            break;
+        case TestPattern::kRamp:
+            code = static_cast<uint32_t>(n) & mask;
+            break;
+    }
+    if (format.twosComplement) {
+        code ^= 1u << (bits - 1);
+    }
+    return code & mask;
+}
+
+}  // namespace
+
 std::vector<uint8_t> CaptureBytes(CaptureLayout layout, const Signal& signal, uint64_t offset,
-                                  size_t bytes) {
+                                  size_t bytes, const SampleFormat& format) {
     const Frame frame = FrameOf(layout);
     if (frame.size == 0) {
         return {};
@@ -96,7 +127,8 @@ std::vector<uint8_t> CaptureBytes(CaptureLayout layout, const Signal& signal, ui
         if (index != current) {
             current = index;
             for (uint32_t s = 0; s < frame.count; ++s) {
-                const uint32_t code = SampleCode(signal, frame.channels[s], index, frame.bits);
+                const uint32_t code =
+                    OutputCode(signal, format, frame.channels[s], index, frame.bits);
                 for (uint32_t b = 0; b < sampleBytes; ++b) {
                     frameBytes[s * sampleBytes + b] = static_cast<uint8_t>(code >> (8 * b));
                 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "Board.h"
 #include "DriverPort.h"
@@ -16,6 +17,7 @@ namespace {
 
 using detail::Board;
 using detail::LinkId;
+using detail::Module;
 
 struct CarrierState {
     uint32_t boardCount = 0;
@@ -35,6 +37,7 @@ struct World {
     std::mutex mutex;
     CarrierState pci = DefaultPci();
     CarrierState usb;
+    bool freshConfigured = false;
 
     CarrierState& Of(Carrier carrier) { return carrier == Carrier::kPci ? pci : usb; }
 };
@@ -52,8 +55,16 @@ std::shared_ptr<Board> BoardOf(Carrier carrier, uint32_t index) {
     std::shared_ptr<Board>& board = world.Of(carrier).boards[index];
     if (!board) {
         board = std::make_shared<Board>(carrier, index);
+        const bool configured = world.freshConfigured;
+        board->WithModule([&](Module& module) { module.SetConfigured(configured); });
     }
     return board;
+}
+
+// Runs f(module) of the board under the board's lock.
+template <typename F>
+auto WithModule(Carrier carrier, uint32_t index, F&& f) {
+    return BoardOf(carrier, index)->WithModule(std::forward<F>(f));
 }
 
 }  // namespace
@@ -71,6 +82,17 @@ void ResetWorld() {
     }
     world.pci = DefaultPci();
     world.usb = CarrierState{};
+    world.freshConfigured = false;
+}
+
+void SetFreshModulesConfigured(bool configured) {
+    World& world = TheWorld();
+    std::lock_guard lock(world.mutex);
+    world.freshConfigured = configured;
+}
+
+void SetConfigured(Carrier carrier, uint32_t index, bool configured) {
+    WithModule(carrier, index, [&](Module& m) { m.SetConfigured(configured); });
 }
 
 void SetBoardCount(Carrier carrier, uint32_t count) {
@@ -99,14 +121,6 @@ int OpenResult(Carrier carrier) {
 
 BoardCounters Counters(Carrier carrier, uint32_t index) {
     return BoardOf(carrier, index)->Counters();
-}
-
-void CountResetModule(Carrier carrier, uint32_t index) {
-    BoardOf(carrier, index)->CountResetModule();
-}
-
-void CountResetCarrier(Carrier carrier, uint32_t index) {
-    BoardOf(carrier, index)->CountResetCarrier();
 }
 
 uint32_t DriverOpens(Carrier carrier) {
@@ -154,7 +168,11 @@ void CloseDriver(Carrier carrier) {
 }
 
 bool GetBoardInfo(Carrier carrier, uint32_t index, RynBoardInfo* info) {
-    if (info == nullptr || index >= BoardCount(carrier)) {
+    if (info == nullptr) {
+        return false;
+    }
+    if (index >= BoardCount(carrier)) {
+        *info = RynBoardInfo{};  // a board this carrier does not have: a zeroed record
         return false;
     }
     *info = BoardOf(carrier, index)->Info();
@@ -196,11 +214,11 @@ bool WaitUntilBlocked(Carrier carrier, uint32_t index, Link link, uint32_t timeo
 }
 
 void SetRegister(Carrier carrier, uint32_t index, uint32_t address, uint16_t value) {
-    BoardOf(carrier, index)->SetRegister(address, value);
+    WithModule(carrier, index, [&](Module& m) { m.PresetRegister(address, value); });
 }
 
 uint16_t Register(Carrier carrier, uint32_t index, uint32_t address) {
-    return BoardOf(carrier, index)->Register(address);
+    return WithModule(carrier, index, [&](Module& m) { return m.RegisterValue(address); });
 }
 
 void SetLinkFault(Carrier carrier, uint32_t index, Link link, const LinkFault& fault,
@@ -222,7 +240,7 @@ void SetBoardGone(Carrier carrier, uint32_t index, bool gone) {
 }
 
 void SetLockFaults(Carrier carrier, uint32_t index, uint32_t faults) {
-    BoardOf(carrier, index)->SetLockFaults(faults);
+    WithModule(carrier, index, [&](Module& m) { m.SetLockFaults(faults); });
 }
 
 void SetDriverBuffers(Carrier carrier, uint32_t index, bool driverBuffers) {
@@ -249,40 +267,83 @@ void ClearTrace(Carrier carrier, uint32_t index) {
 }
 
 std::vector<uint32_t> ReceivedCommandWords(Carrier carrier, uint32_t index) {
-    return BoardOf(carrier, index)->CommandWords();
+    return WithModule(carrier, index, [](Module& m) { return m.CommandWords(); });
 }
 
 Configuration LastConfiguration(Carrier carrier, uint32_t index) {
-    return BoardOf(carrier, index)->LastConfiguration();
+    return WithModule(carrier, index, [](Module& m) { return m.LastConfiguration(); });
 }
 
 void SetModel(Carrier carrier, uint32_t index, Model model) {
-    BoardOf(carrier, index)->SetModel(model);
+    WithModule(carrier, index, [&](Module& m) { m.SetModel(model); });
 }
 
 Model FittedModel(Carrier carrier, uint32_t index) {
-    return BoardOf(carrier, index)->GetModel();
+    return WithModule(carrier, index, [](Module& m) { return m.GetModel(); });
 }
 
 void SetSignal(Carrier carrier, uint32_t index, const Signal& signal) {
-    BoardOf(carrier, index)->SetSignal(signal);
+    WithModule(carrier, index, [&](Module& m) { m.SetSignal(signal); });
 }
 
 Signal GetSignal(Carrier carrier, uint32_t index) {
-    return BoardOf(carrier, index)->GetSignal();
+    return WithModule(carrier, index, [](Module& m) { return m.GetSignal(); });
 }
 
 CaptureLayout ActiveCapture(Carrier carrier, uint32_t index) {
-    return BoardOf(carrier, index)->ActiveCapture();
+    return WithModule(carrier, index, [](Module& m) { return m.Layout(); });
 }
 
 std::vector<uint32_t> MemoryWords(Carrier carrier, uint32_t index, uint32_t address,
                                   uint32_t count) {
-    return BoardOf(carrier, index)->MemoryWords(address, count);
+    return WithModule(carrier, index, [&](Module& m) { return m.MemoryWords(address, count); });
 }
 
 void SetLeftoverWords(Carrier carrier, uint32_t index, uint32_t words) {
-    BoardOf(carrier, index)->SetLeftoverWords(words);
+    WithModule(carrier, index, [&](Module& m) { m.SetLeftoverWords(words); });
+}
+
+SampleFormat ActiveSampleFormat(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.Format(); });
+}
+
+CaptureCount CaptureByteCount(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.Count(); });
+}
+
+void SetTraceLimit(Carrier carrier, uint32_t index, const RecordLimit& limit) {
+    BoardOf(carrier, index)->SetTraceLimit(limit);
+}
+
+void SetCommandWordLimit(Carrier carrier, uint32_t index, const RecordLimit& limit) {
+    WithModule(carrier, index, [&](Module& m) { m.SetCommandWordLimit(limit); });
+}
+
+// ------------------------------------------------------------------------------------------------
+// Decoded settings
+
+SamplingClock DecodedSamplingClock(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.DecodeSamplingClock(); });
+}
+
+void SetExternalClock(Carrier carrier, uint32_t index, double frequencyMHz) {
+    WithModule(carrier, index, [&](Module& m) { m.SetExternalClock(frequencyMHz); });
+}
+
+Ad9510Settings DecodedAd9510(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.DecodeAd9510(); });
+}
+
+Cdcm7005Settings DecodedCdcm7005(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.DecodeCdcm7005(); });
+}
+
+DacState DecodedDac(Carrier carrier, uint32_t index) {
+    return WithModule(carrier, index, [](Module& m) { return m.Dac(); });
+}
+
+void SetRyn586Timing(Carrier carrier, uint32_t index, const Ryn586Timing& timing) {
+    WithModule(carrier, index, [&](Module& m) { m.SetRyn586Timing(timing); });
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -4,7 +4,12 @@
 // in another slot than the headers say shows up here. New models join by adding their rows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -235,7 +240,30 @@ std::vector<SlotCall> Calls() {
     };
 }
 
+// The simulated carrier's configuration file for this test: a module whose FPGA runs a
+// configuration from power-up, so register reads are answered without a configuration step.
+class ConfiguredModule {
+public:
+    ConfiguredModule()
+        : m_path((std::filesystem::temp_directory_path() /
+                  ("ModelSlots" + std::to_string(::getpid()) + ".conf"))
+                     .string()) {
+        std::ofstream(m_path) << "[pci 0]\nconfigured = yes\n";
+        ::setenv("RYNSIM_CONFIG", m_path.c_str(), 1);
+    }
+    ~ConfiguredModule() {
+        ::unsetenv("RYNSIM_CONFIG");
+        std::filesystem::remove(m_path);
+    }
+    ConfiguredModule(const ConfiguredModule&) = delete;
+    ConfiguredModule& operator=(const ConfiguredModule&) = delete;
+
+private:
+    std::string m_path;
+};
+
 TEST(ModelSlots, EveryModelOperationAnswersInItsSlotAcrossTheLibraryBoundary) {
+    const ConfiguredModule configured;
     const Library library;
     ASSERT_TRUE(library.Loaded());
     for (const SlotCall& row : Calls()) {

@@ -20,6 +20,7 @@ class Core : public testing::Test {
 protected:
     void SetUp() override {
         rynsim::ResetWorld();
+        rynsim::SetFreshModulesConfigured(true);
         rynsim::SetBoardCount(Carrier::kUsb, 1);
         m_pci = ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
         m_usb =

@@ -157,5 +157,46 @@ TEST_F(CaptureFlowTest, ACaptureCanBeReadOverQlkAndOverUsb) {
     EXPECT_EQ(data, rynsim::CaptureBytes(CaptureLayout::kBytesI, kSignal, 0, 32));
 }
 
+// Ryn412: the data format bit of the control register and the test mode of the ADC words change
+// what the converters deliver.
+TEST_F(CaptureFlowTest, Ryn412DataFormatAndTestModeChangeTheSamples) {
+    struct Case {
+        const char* name;
+        uint16_t control;    // 0x1C without the enable bit (bit 2: two's complement)
+        uint16_t testWord;   // ADC words 3 and 6 (bits 9-10: test mode)
+        uint32_t sample[4];  // words 0 to 3 of the capture, channel A in the low half
+    };
+    // A constant mid-scale input: offset binary 0x2000, two's complement 0.
+    const Case cases[] = {
+        {"offset binary", 0x0300, 0x0000, {0x20002000, 0x20002000, 0x20002000, 0x20002000}},
+        {"two's complement", 0x0304, 0x0000, {0, 0, 0, 0}},
+        {"mid-scale pattern", 0x0300, 0x0200, {0x20002000, 0x20002000, 0x20002000, 0x20002000}},
+        {"checkerboard", 0x0300, 0x0400, {0x15551555, 0x2AAA2AAA, 0x15551555, 0x2AAA2AAA}},
+        {"ramp", 0x0300, 0x0600, {0x00000000, 0x00010001, 0x00020002, 0x00030003}},
+        {"ramp, two's complement",
+         0x0304,
+         0x0600,
+         {0x20002000, 0x20012001, 0x20022002, 0x20032003}},
+    };
+    rynsim::SetModel(Carrier::kPci, 0, Model::kRyn412);
+    const rynsim::Signal constant{rynsim::Waveform::kConstant, 0.0, 0.0, 0.0, 1};
+    rynsim::SetSignal(Carrier::kPci, 0, constant);
+    for (const Case& c : cases) {
+        WriteRegisters(m_board, {{3, c.testWord},
+                                 {6, c.testWord},
+                                 {0x1C, c.control},
+                                 {0, 0x0040},
+                                 {0, 0x0000},
+                                 {0x1C, static_cast<uint16_t>(c.control | 0x0008)}});
+        const std::vector<uint8_t> data = ReadComport(m_board, 16);
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(WordAt(data, 4 * i), c.sample[i]) << c.name << ", word " << i;
+        }
+        EXPECT_EQ(data, rynsim::CaptureBytes(CaptureLayout::kWordsAB, constant, 0, 16,
+                                             rynsim::ActiveSampleFormat(Carrier::kPci, 0)))
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace ryntest

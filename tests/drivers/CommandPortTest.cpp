@@ -1,5 +1,6 @@
 // Command words on the command port of both carriers: decoding, register answers, waiting words,
 // and what the trace and the world record of them.
+#include <cstring>
 #include <functional>
 
 #include "DriverFixture.h"
@@ -149,6 +150,42 @@ TEST_F(DriverTest, BoardInformationCarriesTheConfiguredType) {
     ASSERT_EQ(m_drivers.rynGetBoardInfo(0, &info), 1);
     EXPECT_EQ(info.nType, 8u);
     EXPECT_EQ(m_drivers.rynGetBoardInfo(1, &info), 0) << "no second board";
+}
+
+TEST_F(DriverTest, ABoardOnlyTheUsbCarrierHasGetsAZeroedRecordFromRynDrv) {
+    rynsim::SetBoardCount(Carrier::kPci, 0);
+    rynsim::SetBoardCount(Carrier::kUsb, 1);
+    ASSERT_EQ(m_drivers.rynOpen(), 0);
+    RynBoardInfo info{};
+    std::memset(&info, 0x5A, sizeof info);
+    EXPECT_EQ(m_drivers.rynGetBoardInfo(0, &info), 0);
+    m_drivers.rynClose();
+    const RynBoardInfo zeroed{};
+    EXPECT_EQ(std::memcmp(&info, &zeroed, sizeof info), 0);
+    OpenUsb();
+    EXPECT_EQ(m_drivers.usbGetBoardInfo(0, &info), 1);
+    EXPECT_EQ(info.nType, kRynCarrierUsb);
+}
+
+TEST_F(DriverTest, TraceAndCommandWordsCanBeCappedOrSwitchedOff) {
+    IRynBoard* board = OpenPci();
+    rynsim::SetTraceLimit(Carrier::kPci, 0, {true, 3});
+    rynsim::SetCommandWordLimit(Carrier::kPci, 0, {true, 2});
+    for (uint16_t value = 1; value <= 5; ++value) {
+        WriteRegister(board, 4, value);
+    }
+    const std::vector<rynsim::TraceEntry> trace = rynsim::Trace(Carrier::kPci, 0);
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace.back().data, LittleEndian(0x10040005)) << "the ring keeps the newest";
+    EXPECT_EQ(trace.front().data, LittleEndian(0x10040003));
+    EXPECT_EQ(rynsim::ReceivedCommandWords(Carrier::kPci, 0),
+              (std::vector<uint32_t>{0x10040004, 0x10040005}));
+    rynsim::SetTraceLimit(Carrier::kPci, 0, {false, 0});
+    rynsim::SetCommandWordLimit(Carrier::kPci, 0, {false, 0});
+    WriteRegister(board, 4, 6);
+    EXPECT_TRUE(rynsim::Trace(Carrier::kPci, 0).empty());
+    EXPECT_TRUE(rynsim::ReceivedCommandWords(Carrier::kPci, 0).empty());
+    EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 4), 6) << "the module still works";
 }
 
 }  // namespace

@@ -83,6 +83,17 @@ const BadFile kBadFiles[] = {
     {"[pci 0]\nlock_faults = dcm_xy\n", 2, "unknown lock fault"},
     {"[pci]\n\n# a comment\nwhatever\n", 4, "expected \"key = value\""},
     {"[usb]\nopen = maybe\n", 2, "open must be ok, fail or a number"},
+    // Numbers outside their range are refused before anything is built for them.
+    {"[pci]\nboards = 4000000000\n", 2, "boards must be at most 64"},
+    {"[usb]\nboards = 65\n", 2, "boards must be at most 64"},
+    {"[pci 64]\n", 1, "board index must be at most 63"},
+    {"[pci 0]\nleftover_words = 5000\n", 2, "leftover_words must be at most 4096"},
+    {"[pci 0]\nlatency = qlk 2000000\n", 2, "latency must be at most 1000000"},
+    {"[pci 0]\ntrace = 0\n", 2, "trace must be on, off or a number of entries above 0"},
+    {"[pci 0]\ncommand_words = 99999999\n", 2, "command_words must be at most 10000000"},
+    {"[pci 0]\ndcm_ab_polls = 1001\n", 2, "dcm_ab_polls must be at most 1000"},
+    {"[pci 0]\nexternal_clock = 20000\n", 2, "external_clock must be a number from 0 to 10000"},
+    {"[pci 0]\nconfigured = maybe\n", 2, "configured must be yes or no"},
 };
 
 TEST_F(ConfigFileTest, ABadFileNamesItsPathLineAndReasonAndChangesNothing) {
@@ -95,6 +106,20 @@ TEST_F(ConfigFileTest, ABadFileNamesItsPathLineAndReasonAndChangesNothing) {
         EXPECT_NE(result.error.find(bad.reason), std::string::npos) << result.error;
     }
     EXPECT_EQ(rynsim::BoardCount(Carrier::kPci), 1u) << "a line before the bad one was applied";
+}
+
+TEST_F(ConfigFileTest, ModuleSettingsOfTheFileTakeEffect) {
+    rynsim::SetFreshModulesConfigured(false);
+    const rynsim::ConfigResult result = rynsim::LoadConfigFile(
+        File("[pci 0]\nconfigured = yes\ntrace = 2\ncommand_words = off\n"
+             "external_clock = 125.5\nclock_chip_polls = never\nstep_polls = 2\n"));
+    ASSERT_TRUE(result.ok) << result.error;
+    IRynBoard* board = OpenPci();
+    EXPECT_EQ(ReadRegister(board, 7), 0x00070000u) << "configured = yes: the module answers";
+    WriteRegisters(board, {{0x801, 6}, {1, 0x0008}, {1, 0}});
+    EXPECT_EQ(rynsim::Trace(Carrier::kPci, 0).size(), 2u) << "trace = 2 keeps the last two";
+    EXPECT_TRUE(rynsim::ReceivedCommandWords(Carrier::kPci, 0).empty());
+    EXPECT_DOUBLE_EQ(rynsim::DecodedSamplingClock(Carrier::kPci, 0).frequencyMHz, 125.5);
 }
 
 TEST_F(ConfigFileTest, AMissingFileIsReportedAsUnreadable) {

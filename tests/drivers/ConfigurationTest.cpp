@@ -1,5 +1,6 @@
-// FPGA configuration over the command port: after a module reset everything is configuration
-// data until the end word, which the module records before it decodes command words again.
+// FPGA configuration over the command port: after a module reset (or on a fresh module) everything
+// is configuration data until the end word; only a stream that begins with the start word, or the
+// end word alone on a module that holds a configuration, configures the FPGA.
 #include "DriverFixture.h"
 
 namespace ryntest {
@@ -31,12 +32,78 @@ protected:
     IRynBoard* m_board = nullptr;
 };
 
-TEST_F(ConfigurationTest, AFreshModuleCountsAsConfigured) {
-    const rynsim::Configuration fresh = rynsim::LastConfiguration(Carrier::kPci, 0);
-    EXPECT_TRUE(fresh.configured);
-    EXPECT_EQ(fresh.loads, 0u);
-    WriteRegister(m_board, 0x1D, 0x000F);
-    EXPECT_EQ(ReadRegister(m_board, 0x1D), 0x001D000Fu);
+// What a module does with a read command word it receives in each state: its answer, or nothing.
+class UnconfiguredModuleTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        rynsim::SetFreshModulesConfigured(false);
+        m_board = OpenPci();
+    }
+    bool Answers() {
+        SendWord(m_board, 0x20050000);
+        const size_t pending = rynsim::PendingBytes(Carrier::kPci, 0, Link::kComport);
+        if (pending == 4) {
+            EXPECT_EQ(ReadWord(m_board), 0x00050000u);
+        }
+        return pending != 0;
+    }
+    void Send(const std::vector<uint8_t>& bytes) {
+        m_board->ComportWrite(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    IRynBoard* m_board = nullptr;
+};
+
+TEST_F(UnconfiguredModuleTest, AnswersNothingUntilAConfigurationBeginningWithTheStartWord) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> before;  // sent after a module reset
+    };
+    const Case cases[] = {
+        {"fresh, nothing sent", {}},
+        {"five junk bytes and the end word", Joined({{1, 2, 3, 4, 5}, kEndWord})},
+        {"quick configuration, never configured", kEndWord},
+        {"start word not at the beginning", Joined({{0x01}, kStartWord, kEndWord})},
+    };
+    for (const Case& c : cases) {
+        rynsim::ResetWorld();
+        rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kAny);  // board made fresh again
+        if (!c.before.empty()) {
+            m_board->ResetModule();
+            Send(c.before);
+        }
+        EXPECT_FALSE(Answers()) << c.name;
+        EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).configured) << c.name;
+        EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).received) << c.name;
+        EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 5), 0) << c.name;
+
+        m_board->ResetModule();
+        Send(Joined({kStartWord, {0x11, 0x22}, kEndWord}));
+        EXPECT_TRUE(Answers()) << c.name << ": configured at last";
+    }
+}
+
+TEST_F(UnconfiguredModuleTest, AQuickConfigurationBringsBackTheLastOneReceived) {
+    Send(Joined({kStartWord, {0x42}, kEndWord}));
+    ASSERT_TRUE(Answers());
+    m_board->ResetModule();
+    EXPECT_FALSE(Answers()) << "a reset unconfigures the FPGA";
+    m_board->ResetModule();
+    Send(kEndWord);
+    const rynsim::Configuration quick = rynsim::LastConfiguration(Carrier::kPci, 0);
+    EXPECT_TRUE(quick.configured);
+    EXPECT_TRUE(quick.quick);
+    EXPECT_EQ(quick.loads, 2u);
+    EXPECT_EQ(quick.rejected, 0u);
+    EXPECT_TRUE(Answers());
+}
+
+TEST_F(UnconfiguredModuleTest, ASettingMakesTheModuleStartConfigured) {
+    rynsim::SetConfigured(Carrier::kPci, 0, true);
+    EXPECT_TRUE(Answers());
+    m_board->ResetModule();
+    Send(kEndWord);
+    EXPECT_TRUE(Answers()) << "the configuration it started with comes back";
 }
 
 TEST_F(ConfigurationTest, EverythingUpToTheEndWordIsConfigurationData) {
@@ -71,15 +138,19 @@ TEST_F(ConfigurationTest, EverythingUpToTheEndWordIsConfigurationData) {
               (std::vector<uint32_t>{0x10060001, 0x10040009}));
 }
 
-TEST_F(ConfigurationTest, TheChecksumIsTheCrc32OfTheBytesAndTheStartWordIsOptional) {
+TEST_F(ConfigurationTest, AStreamWithoutTheStartWordIsRecordedAndRejected) {
     const std::string text = "123456789";
     m_board->ResetModule();
-    const std::vector<uint8_t> stream = Joined({{text.begin(), text.end()}, kEndWord});
+    const std::vector<uint8_t> stream =
+        Joined({{text.begin(), text.end()}, kEndWord, LittleEndian(0x10040009)});
     Write(stream, 0, stream.size());
     const rynsim::Configuration done = rynsim::LastConfiguration(Carrier::kPci, 0);
     EXPECT_FALSE(done.startWord);
+    EXPECT_FALSE(done.configured);
+    EXPECT_EQ(done.rejected, 1u);
     EXPECT_EQ(done.byteCount, 9u);
     EXPECT_EQ(done.checksum, 0xCBF43926u);  // the CRC-32 check value
+    EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 4), 0) << "the word after it is more data";
 }
 
 TEST_F(ConfigurationTest, QuickConfigurationIsTheEndWordAloneAfterAReset) {

@@ -58,6 +58,8 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
 
 void DriverTest::SetUp() {
     rynsim::ResetWorld();
+    // Tests of configuration set this back to what a bench has after power-up.
+    rynsim::SetFreshModulesConfigured(true);
 }
 
 void DriverTest::TearDown() {

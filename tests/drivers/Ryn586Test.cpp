@@ -15,14 +15,20 @@ const uint16_t kClockWords[24] = {0x0240, 0x683C, 0x0001, 0x8040, 0x0002, 0x8340
 
 // Failed checks of one ConfigureModule run, with the codes GetStatusText knows (1 read-back,
 // 2 clock chip not locked, 3 DCM AB, 4 DCM CD), and step bits 0-3 that never came (100 + bit).
+// Words the sequence may leave out, to show that a step's bit needs them.
+struct Omit {
+    bool clockWord = false;  // the last clock word (0x27)
+    bool adcWord = false;    // the last ADC word (0x49)
+};
+
 class Ryn586Sequence {
 public:
-    explicit Ryn586Sequence(IRynBoard* board) : m_board(board) {}
+    explicit Ryn586Sequence(IRynBoard* board, Omit omit = {}) : m_board(board), m_omit(omit) {}
 
     std::vector<uint32_t> Run() {
         std::vector<uint32_t> failed;
         Write(1, 0x1850);
-        for (uint32_t i = 0; i < 24; ++i) {
+        for (uint32_t i = 0; i < (m_omit.clockWord ? 23u : 24u); ++i) {
             Write(0x10 + i, kClockWords[i]);
         }
         Write(1, 0x0001);
@@ -51,7 +57,9 @@ public:
         Write(1, 0x0050);
         for (uint32_t pair = 0; pair < 2; ++pair) {
             for (uint32_t r = 0; r < 10; ++r) {
-                Write(0x30 + 0x10 * pair + r, 0);
+                if (!(m_omit.adcWord && pair == 1 && r == 9)) {
+                    Write(0x30 + 0x10 * pair + r, 0);
+                }
             }
         }
         Write(1, 0x0002);
@@ -82,7 +90,8 @@ private:
         m_board->ComportRead(answer.data(), 4);
         return WordAt(answer, 0);
     }
-    // The library polls without limit; a few polls show whether the bit ever comes.
+    // Five polls, as the library's tries; its waits for steps poll without limit, so a step that
+    // needs more polls than this shows up as a failure here.
     template <typename Check>
     static bool Try(Check check) {
         for (int poll = 0; poll < 5; ++poll) {
@@ -99,6 +108,7 @@ private:
     }
 
     IRynBoard* m_board;
+    Omit m_omit;
 };
 
 struct LockCase {
@@ -137,13 +147,65 @@ TEST_P(Ryn586LockTest, TheSequencePassesExactlyTheChecksTheModuleIsHealthyFor) {
 INSTANTIATE_TEST_SUITE_P(Faults, Ryn586LockTest, ::testing::ValuesIn(kLockCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+struct TimingCase {
+    const char* name;
+    rynsim::Ryn586Timing timing;
+    Omit omit;
+    std::vector<uint32_t> failed;
+};
+
+// Five tries per lock: a lock that needs four polls more still comes, one that needs five does not.
+const TimingCase kTimingCases[] = {
+    {"StepsAfterFourPolls", {4, 0, 0, 0}, {}, {}},
+    // Each of the twelve read-back steps misses too.
+    {"StepsAfterFivePolls",
+     {5, 0, 0, 0},
+     {},
+     {100, 101, 101, 101, 101, 101, 101, 101, 101, 101, 101, 101, 101, 102, 103, 3, 4}},
+    {"ClockChipLocksLate", {0, 4, 0, 0}, {}, {}},
+    {"ClockChipTooLate", {0, 5, 0, 0}, {}, {2}},
+    {"ClockChipNeverLocks", {0, rynsim::kNeverLocks, 0, 0}, {}, {2}},
+    {"DcmABLocksLate", {0, 0, 4, 0}, {}, {}},
+    {"DcmABTooLate", {0, 0, 5, 0}, {}, {3}},
+    {"DcmCDNeverLocks", {0, 0, 0, rynsim::kNeverLocks}, {}, {4}},
+    // Without every clock word the chip is not programmed: step 0 never ends, its lock never
+    // comes, and the missing word reads back wrong.
+    {"ClockWordMissing", {}, {true, false}, {100, 1, 2}},
+    // Without every ADC word step 2 never ends, and nothing after it can.
+    {"AdcWordMissing", {}, {false, true}, {102, 103, 3, 4}},
+};
+
+void PrintTo(const TimingCase& timing, std::ostream* out) {
+    *out << timing.name;
+}
+
+class Ryn586TimingTest : public DriverTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(Ryn586TimingTest, LocksAreEarnedInOrderLateOrNever) {
+    rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn586);
+    rynsim::SetRyn586Timing(Carrier::kPci, 0, GetParam().timing);
+    Ryn586Sequence sequence(OpenPci(), GetParam().omit);
+    EXPECT_EQ(sequence.Run(), GetParam().failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, Ryn586TimingTest, ::testing::ValuesIn(kTimingCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DriverTest, Ryn586StepBitsComeOnlyForTheStepsTheirPrerequisitesAllow) {
+    IRynBoard* board = OpenPci();
+    rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn586);
+    // Steps started on a module that was programmed with nothing.
+    WriteRegisters(board, {{1, 0x0001}, {1, 0x0002}, {1, 0x0004}, {1, 0x0200}});
+    EXPECT_EQ(ReadRegister(board, 3) & 0xFFFF, 0x0000u);
+}
+
 TEST_F(DriverTest, Ryn586StepsAreClearedByANewSequenceAndTheResetPulse) {
     IRynBoard* board = OpenPci();
     rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn586);
-    WriteRegisters(board, {{1, 0x0001}, {1, 0x0002}, {1, 0x0200}});
-    EXPECT_EQ(ReadRegister(board, 3) & 0xFFFF, 0x0015u);
+    ASSERT_EQ(Ryn586Sequence(board).Run(), std::vector<uint32_t>{});
+    EXPECT_EQ(ReadRegister(board, 3) & 0xFFFF, 0x003Cu);
     WriteRegister(board, 1, 0x1850);
-    EXPECT_EQ(ReadRegister(board, 3) & 0xFFFF, 0x0010u) << "lock bits stay, steps restart";
+    EXPECT_EQ(ReadRegister(board, 3) & 0xFFFF, 0x0030u) << "lock bits stay, steps restart";
     WriteRegisters(board, {{1, 0x0008}, {1, 0x0000}});
     EXPECT_EQ(ReadRegister(board, 3) & 0xFFFF, 0x0000u);
     // Without a request, register 2 answers like any register.

@@ -113,17 +113,17 @@ TEST_F(TransferTest, TransfersMoveDataOnTheirOwnLinkAndTheTraceShowsEveryCall) {
     for (size_t i = 0; i < kinds.size(); ++i) {
         EXPECT_EQ(trace[i].kind, kinds[i]) << "entry " << i;
     }
-    EXPECT_EQ(trace[1].kind2, kRynTransferQlk);
+    EXPECT_EQ(trace[1].transferKind, kRynTransferQlk);
     EXPECT_EQ(trace[1].link, Link::kQlk);
     EXPECT_EQ(trace[1].bytes, 8u);
     EXPECT_EQ(trace[2].link, Link::kQlk);
-    EXPECT_EQ(trace[6].kind2, kRynTransferChannel);
+    EXPECT_EQ(trace[6].transferKind, kRynTransferChannel);
     EXPECT_EQ(trace[6].channel, 4u);
     EXPECT_EQ(trace[7].link, Link::kChannel);
     EXPECT_EQ(trace[7].channel, 4u);
     EXPECT_EQ(trace[7].data, data);
     EXPECT_EQ(trace[9].link, Link::kChannel);
-    EXPECT_EQ(trace[9].kind2, kRynTransferChannel);
+    EXPECT_EQ(trace[9].transferKind, kRynTransferChannel);
     EXPECT_EQ(trace[9].channel, 4u);
     EXPECT_EQ(trace[10].link, Link::kComport);
     EXPECT_EQ(rynsim::Counters(Carrier::kPci, 0).resetModule, 1u);

@@ -19,7 +19,7 @@ struct Call {
     TraceKind kind;
     Link link;
     uint32_t channel;
-    uint32_t kind2;
+    uint32_t transferKind;
     uint32_t bytes;
 
     bool operator==(const Call&) const = default;
@@ -27,8 +27,8 @@ struct Call {
 
 std::ostream& operator<<(std::ostream& out, const Call& call) {
     return out << "{kind " << static_cast<int>(call.kind) << ", link "
-               << static_cast<int>(call.link) << ", channel " << call.channel << ", kind2 "
-               << call.kind2 << ", bytes " << call.bytes << "}";
+               << static_cast<int>(call.link) << ", channel " << call.channel << ", transferKind "
+               << call.transferKind << ", bytes " << call.bytes << "}";
 }
 
 class Transfers : public ryntest::SimFixture {
@@ -37,7 +37,8 @@ protected:
     static std::vector<Call> Calls(Carrier carrier = Carrier::kPci, uint32_t index = 0) {
         std::vector<Call> calls;
         for (const rynsim::TraceEntry& entry : rynsim::Trace(carrier, index)) {
-            calls.push_back({entry.kind, entry.link, entry.channel, entry.kind2, entry.bytes});
+            calls.push_back(
+                {entry.kind, entry.link, entry.channel, entry.transferKind, entry.bytes});
         }
         return calls;
     }
@@ -261,7 +262,7 @@ TEST_F(Transfers, BoardErrorPassesUnchangedAfterTheCleanUp) {
         EXPECT_EQ(error.nCode, 0x00050001u);
         EXPECT_STREQ(error.szText, "board says no");
         EXPECT_EQ(error.nAddition, 0u);
-        EXPECT_STREQ(error.szFile, "Board.cpp") << "the simulated driver's source";
+        EXPECT_STREQ(error.szFile, "Faults.cpp") << "the simulated driver's source";
         EXPECT_GT(error.nLine, 0u);
         EXPECT_EQ(rynsim::OutstandingBuffers(Carrier::kPci, 0), 0u);
         EXPECT_EQ(rynsim::OpenTransferCount(Carrier::kPci, 0), 0u);

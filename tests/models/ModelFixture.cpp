@@ -24,6 +24,9 @@ Failure FailureOf(const std::function<void()>& call) {
 
 void ModelFixture::SetUp() {
     rynsim::ResetWorld();
+    // The module holds a configuration from power-up, so the quick configuration of OpenByName
+    // brings it back (on a module that never received one it would do nothing).
+    rynsim::SetFreshModulesConfigured(true);
 }
 
 void ModelFixture::TearDown() {

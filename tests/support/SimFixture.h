@@ -1,5 +1,6 @@
 // Fixture for tests that run the built module library on the simulated carriers: every test
-// starts from the simulator's defaults and leaves the drivers stopped.
+// starts from the simulator's defaults, with modules whose FPGA is already configured (tests of
+// configuration unconfigure them), and leaves the drivers stopped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@ namespace ryntest {
 
 class SimFixture : public ::testing::Test {
 protected:
-    void SetUp() override { rynsim::ResetWorld(); }
+    void SetUp() override {
+        rynsim::ResetWorld();
+        rynsim::SetFreshModulesConfigured(true);
+    }
     void TearDown() override { Library().Close(nullptr); }
 
     ModuleLibrary& Library() { return BuiltLibrary(); }
