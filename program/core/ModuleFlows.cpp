@@ -1,0 +1,108 @@
+#include "ModuleFlows.h"
+
+#include <algorithm>
+
+#include "ProgramKeys.h"
+#include "RegEdit.h"
+
+namespace zentrim {
+
+uint32_t ReadTimeout::For(uint32_t bytes) const {
+    constexpr uint64_t kLargest = 0xFFFFFFFFu;
+    const uint64_t perBytes = (static_cast<uint64_t>(bytes) * msPerMiB + (1u << 20) - 1) >> 20;
+    const uint64_t total = std::min<uint64_t>(kLargest, uint64_t{baseMs} + perBytes);
+    return static_cast<uint32_t>(std::max<uint64_t>(1, total));
+}
+
+ReadTimeout ReadTimeout::FromSettings() {
+    ReadTimeout timeout;
+    CRegEdit reg(kProgramKeyParent, kProgramKeyName);
+    uint32_t value = 0;
+    if (reg.GetDWORD(kReadTimeoutBaseValue, &value) == kRegOk && value != 0) {
+        timeout.baseMs = value;
+    }
+    if (reg.GetDWORD(kReadTimeoutPerMiBValue, &value) == kRegOk && value != 0) {
+        timeout.msPerMiB = value;
+    }
+    return timeout;
+}
+
+int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool quick) {
+    if (fpga == nullptr) {
+        return 1;
+    }
+    log.ClearLog();
+    log.AppendLog("\r\n* Configuring FPGA ...");
+    try {
+        fpga->ConfigureFPGA(path, quick);
+    } catch (const RYNExc& error) {
+        log.AppendLog(std::string("ERROR: FPGA configuration failed:\r\n") + error.szText);
+        return 1;
+    }
+    log.AppendLog("FPGA configured successfully");
+    return 0;
+}
+
+int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
+                 const ReadTimeout& timeout) {
+    if (fpga == nullptr) {
+        return 1;
+    }
+    if (link == kRynLinkComport) {
+        log.AppendLog("\r\n* Read data from the host comport ...");
+    } else if (link == kRynLinkQlk) {
+        log.AppendLog("\r\n* Read data from QLK ...");
+    }
+    try {
+        // A read that gets no bytes would otherwise wait for ever with the window frozen.
+        const uint32_t previous = fpga->GetTimeout();
+        fpga->SetTimeout(timeout.For(bytes));
+        try {
+            fpga->ReadData(buffer, bytes, link);
+        } catch (const RYNExc&) {
+            fpga->SetTimeout(previous);
+            throw;
+        }
+        fpga->SetTimeout(previous);
+    } catch (const RYNExc& error) {
+        log.AppendLog(std::string("ERROR: Cannot read data:\r\n") + error.szText);
+        return 1;
+    }
+    log.AppendLog("Done.");
+    return 0;
+}
+
+int StoreDataFlow(IFRynFPGA* fpga, ILogSink& log, const char* file, const void* buffer,
+                  uint32_t bytes, uint32_t bitsPerSample) {
+    if (fpga == nullptr) {
+        return 1;
+    }
+    log.AppendLog("\r\n* Store data to file ...");
+    try {
+        fpga->StoreDataToFile(file, buffer, bytes, bitsPerSample, nullptr);
+    } catch (const RYNExc& error) {
+        log.AppendLog(std::string("ERROR: Cannot store data:\r\n") + error.szText);
+        return 1;
+    }
+    log.AppendLog("Done.");
+    return 0;
+}
+
+int ResetFlow(IFRynFPGA* fpga, ILogSink& log) {
+    if (fpga == nullptr) {
+        return 1;
+    }
+    log.ClearLog();
+    log.AppendLog("\r\nResetting TIM and carrier board ...");
+    try {
+        fpga->ResetCarrier();
+        fpga->ResetModule();
+    } catch (const RYNExc& error) {
+        log.AppendLog(std::string("ERROR: ") + error.szText);
+        return 1;
+    }
+    log.AppendLog("Done");
+    return 0;
+}
+
+}  // namespace zentrim

@@ -1,0 +1,46 @@
+// The operations that the main window runs for every page with its generic module object:
+// configure the FPGA, read data, store data, and reset the carrier and module. Each reports its
+// steps and failures as log lines and returns 0 on success, 1 on failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "IFRynFPGA.h"
+
+namespace zentrim {
+
+class ILogSink {
+public:
+    virtual void ClearLog() = 0;
+    // Puts a line break and the text at the end of the log.
+    virtual void AppendLog(const std::string& text) = 0;
+
+protected:
+    ~ILogSink() = default;
+};
+
+// How long a read may wait before it is cancelled: a fixed part plus a part per byte, so that
+// every working capture ends well within it while a read that gets no bytes ends.
+struct ReadTimeout {
+    static constexpr uint32_t kDefaultBaseMs = 10000;
+    static constexpr uint32_t kDefaultMsPerMiB = 1000;
+    uint32_t baseMs = kDefaultBaseMs;
+    uint32_t msPerMiB = kDefaultMsPerMiB;
+
+    // Milliseconds for a read of the given size, at least 1 and at most the largest time-out.
+    uint32_t For(uint32_t bytes) const;
+    // The values "ReadTimeoutBase" and "ReadTimeoutPerMiB" (milliseconds) of the program's key,
+    // where stored and non-zero; the defaults otherwise.
+    static ReadTimeout FromSettings();
+};
+
+int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool quick);
+int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
+                 const ReadTimeout& timeout);
+int StoreDataFlow(IFRynFPGA* fpga, ILogSink& log, const char* file, const void* buffer,
+                  uint32_t bytes, uint32_t bitsPerSample);
+// Resets the carrier, then the module; "Done" only when both succeeded.
+int ResetFlow(IFRynFPGA* fpga, ILogSink& log);
+
+}  // namespace zentrim

@@ -1,0 +1,16 @@
+// The number fields' text: read as "%d" / "%f" read (the leading number, the rest ignored) and
+// written as "%d" / "%.2f", with "." as the decimal point whatever the user's locale, and values
+// beyond the type's range saturating instead of wrapping. Text without a leading number reads 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zentrim {
+
+int32_t ParseLeadingInt(const std::string& text);
+float ParseLeadingFloat(const std::string& text);
+std::string FormatInt(int32_t value);
+std::string FormatFloat2(float value);
+
+}  // namespace zentrim

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+// The About box, opened from the window's menu.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};

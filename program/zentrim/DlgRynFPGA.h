@@ -1,0 +1,119 @@
+// The base of every module page: the page operations that the main window calls, the page
+// states, the controls and handlers that every page shares, and the main window's services
+// passed on to the page.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "DialogUnits.h"
+
+class CZentrimDlg;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+inline constexpr const char* kBitstreamFilter =
+    "Diamond Application (*.app)|*.app|Bitstream (*.bit)|*.bit|All files (*.*)|*.*|";
+inline constexpr const char* kTextFilter = "Text (*.txt)|*.txt|All files (*.*)|*.*|";
+
+// Page states.
+inline constexpr uint32_t kPageIdle = 0;
+inline constexpr uint32_t kPageConfiguringFpga = 1;
+inline constexpr uint32_t kPageConfiguringConverters = 2;
+inline constexpr uint32_t kPageAcquiring = 3;
+
+class CDlgRynFPGA : public QWidget {
+    Q_OBJECT
+public:
+    CDlgRynFPGA(uint32_t templateId, CZentrimDlg* mainWindow);
+    ~CDlgRynFPGA() override;
+
+    // Makes the page's window from its template as a child of parent, then runs OnInitDialog.
+    bool Create(QWidget* parent);
+    uint32_t TemplateId() const { return m_nTemplateId; }
+
+    virtual void SaveSettings() {}
+    virtual void LoadSettings() {}
+    virtual void SetDefaultValues() {}
+    virtual void ReadParameters() {}
+    virtual void EnableParameters(bool enable) { (void)enable; }
+    virtual void EnableActions(bool enable) { (void)enable; }
+    virtual void SetPageState(uint32_t state);
+
+    // The control with the given id, or null.
+    QWidget* GetDlgItem(int id) const;
+
+    // Services of the main window; without one they do nothing and return the failure value.
+    int ConfigureFPGA(const char* bitstreamPath, bool quick);
+    int ReadData(void* buffer, uint32_t bytes, uint32_t link);
+    int StoreData(const char* file, const void* buffer, uint32_t bytes, uint32_t bitsPerSample);
+    void ClearLog();
+    void AddLog(const std::string& text);
+    std::string BrowseBitstream();
+    std::string BrowseTextFile();
+    int32_t GetEditInt(QLineEdit* edit, const std::string& defaultText);
+    float GetEditFloat(QLineEdit* edit, const std::string& defaultText);
+    void SetEditInt(QLineEdit* edit, int32_t value);
+    void SetEditFloat(QLineEdit* edit, float value);
+    std::string GetCurrentDir();
+    std::string GetInstallDir();
+    void InstallCallback(uint32_t moduleIndex);
+    void RemoveCallback(uint32_t moduleIndex);
+
+    // Handlers every page shares (also reached by clicking their buttons).
+    void OnConfigureFPGA();
+    void OnBrowseBitstream();
+    void OnBrowseSaveFile();
+    void OnDefaultValues();
+
+protected:
+    // Adds the page's controls, at their template positions.
+    virtual void BuildTemplate() = 0;
+    // Page start-up: fill lists, SetPageState(0), SetDefaultValues(), ReadParameters().
+    virtual bool OnInitDialog();
+
+    // One page action at a time in the whole window: a page action begins only when no other
+    // operation runs, and holds the window's operation until it ends.
+    class CAction {
+    public:
+        explicit CAction(CDlgRynFPGA& page);
+        ~CAction();
+        CAction(const CAction&) = delete;
+        CAction& operator=(const CAction&) = delete;
+        explicit operator bool() const { return m_bStarted; }
+
+    private:
+        CDlgRynFPGA& m_page;
+        bool m_bStarted;
+    };
+
+    // Template building.
+    QLineEdit* AddEdit(int id, const DuRect& rect);
+    QPushButton* AddButton(int id, const QString& text, const DuRect& rect);
+    QCheckBox* AddCheckBox(int id, const QString& text, const DuRect& rect);
+    QRadioButton* AddRadioButton(int id, const QString& text, const DuRect& rect);
+    QComboBox* AddComboBox(int id, const DuRect& rect);
+    QLabel* AddStatic(const QString& text, const DuRect& rect);
+    QGroupBox* AddGroupBox(const QString& text, const DuRect& rect);
+    void Place(QWidget* control, int id, const DuRect& rect);
+
+    void EnableControl(int id, bool enable);
+    std::string ControlText(int id) const;
+    void SetControlText(int id, const std::string& text);
+    bool IsChecked(int id) const;
+    void SetChecked(int id, bool checked);
+
+    CZentrimDlg* const m_pMainDlg;
+
+private:
+    void ConnectSharedHandlers();
+
+    const uint32_t m_nTemplateId;
+    DialogUnits m_units;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The program icon (window, About box), drawn at the sizes a window system asks for.
+QIcon ProgramIcon();
