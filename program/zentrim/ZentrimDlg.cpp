@@ -24,6 +24,8 @@
 #include "AboutDlg.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
+#include "DlgRyn455.h"
+#include "DlgRyn479.h"
 #include "DlgRynFPGA.h"
 #include "LogPane.h"
 #include "NumberText.h"
@@ -93,7 +95,16 @@ private:
 
 CZentrimDlg::PageFactory CZentrimDlg::ProgramPages() {
     // The model pages register here as they are added.
-    return [](uint32_t, CZentrimDlg*, IFRynFPGA*) -> CDlgRynFPGA* { return nullptr; };
+    return [](uint32_t moduleIndex, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
+        switch (moduleIndex) {
+            case 3:  // Ryn455
+                return new CDlgRyn455(window, static_cast<IFRyn455*>(module));
+            case 4:  // Ryn479
+                return new CDlgRyn479(window, static_cast<IFRyn479*>(module));
+            default:
+                return nullptr;
+        }
+    };
 }
 
 CZentrimDlg::CZentrimDlg(QWidget* parent, PageFactory pages)
