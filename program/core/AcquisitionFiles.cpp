@@ -44,8 +44,8 @@ ChannelFiles ChannelFileNames(const std::string& fileName) {
     return {head + "A" + tail, head + "B" + tail};
 }
 
-int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes,
-                     uint32_t bytesToAvoid, uint32_t* total) {
+int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint32_t bytesToAvoid,
+                     uint32_t* total) {
     if (link != kRynLinkComport && link != kRynLinkQlk) {
         host.AddLog(UnknownLinkLine(link));
         return 1;
@@ -93,8 +93,8 @@ int StoreTwoFiles16(IAcquisitionHost& host, const char* fileA, const char* fileB
     const uint32_t words = total / 4;
     // Channel A is split in place, so its buffer takes every received byte, odd counts too.
     const auto received = WordBuffer(total);
-    const auto channelB = std::unique_ptr<uint16_t[]>(
-        new (std::nothrow) uint16_t[std::max<uint32_t>(words, 1)]());
+    const auto channelB =
+        std::unique_ptr<uint16_t[]>(new (std::nothrow) uint16_t[std::max<uint32_t>(words, 1)]());
     if (!received || !channelB) {
         return 1;
     }

@@ -60,8 +60,8 @@ ChannelFiles ChannelFileNames(const std::string& fileName);
 // The checks every acquisition makes before it reads: a known link, at least one byte to keep,
 // and a total that a 32-bit count holds. On success *total is bytes + bytesToAvoid; on failure
 // the reason is logged and nothing is read. Returns 0 or 1.
-int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes,
-                     uint32_t bytesToAvoid, uint32_t* total);
+int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint32_t bytesToAvoid,
+                     uint32_t* total);
 
 // One stream of 14-bit samples in 16-bit elements: reads bytes + bytesToAvoid bytes and stores
 // `bytes` bytes after the avoided bytes rounded down to whole 32-bit words. Returns 0 or 1.

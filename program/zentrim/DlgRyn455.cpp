@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 
 #include "ControlIds.h"
+#include "PageAcquisitionHost.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
 #include "TemplateRows.h"
@@ -319,7 +320,8 @@ void CDlgRyn455::OnConfigureAdc() {
     AddLog("\r\n* Configuring ADCs ...");
     SetPageState(kPageConfiguringConverters);
     ReadParameters();
-    const int result = zentrim::Ryn455ConfigureAdcStep(m_pModule, *this, m_parameters);
+    CPageAcquisitionHost host(*this);
+    const int result = zentrim::Ryn455ConfigureAdcStep(m_pModule, host, m_parameters);
     SetPageState(kPageIdle);
     AddLog(result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured");
 }
@@ -333,20 +335,8 @@ void CDlgRyn455::OnAcquireData() {
     AddLog("\r\n* Acquire data ...");
     SetPageState(kPageAcquiring);
     ReadParameters();
-    const int result = zentrim::Ryn455AcquireStep(m_pModule, *this, m_parameters);
+    CPageAcquisitionHost host(*this);
+    const int result = zentrim::Ryn455AcquireStep(m_pModule, host, m_parameters);
     SetPageState(kPageIdle);
     AddLog(result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.");
-}
-
-int CDlgRyn455::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
-    return CDlgRynFPGA::ReadData(buffer, bytes, link);
-}
-
-int CDlgRyn455::StoreData(const char* file, const void* buffer, uint32_t bytes,
-                          uint32_t bitsPerSample) {
-    return CDlgRynFPGA::StoreData(file, buffer, bytes, bitsPerSample);
-}
-
-void CDlgRyn455::AddLog(const std::string& text) {
-    CDlgRynFPGA::AddLog(text);
 }

@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "AcquisitionFiles.h"
 #include "DlgRynFPGA.h"
 #include "IFRyn455.h"
 #include "Ryn455Flows.h"
 
 inline constexpr uint32_t IDD_RYN455 = 135;
 
-class CDlgRyn455 : public CDlgRynFPGA, private zentrim::IAcquisitionHost {
+class CDlgRyn455 : public CDlgRynFPGA {
     Q_OBJECT
 public:
     CDlgRyn455(CZentrimDlg* mainWindow, IFRyn455* module);
@@ -41,12 +40,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The acquisition services, over the page base's.
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
-    int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                  uint32_t bitsPerSample) override;
-    void AddLog(const std::string& text) override;
-
     uint32_t ListValue(int id) const;
     // Selects position value; a value the list does not have selects `fallback`.
     void SelectListValue(int id, uint32_t value, int fallback);

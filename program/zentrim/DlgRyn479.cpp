@@ -9,9 +9,10 @@
 #include <QRegularExpressionValidator>
 
 #include "ControlIds.h"
+#include "PageAcquisitionHost.h"
+#include "PageControls.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
-#include "SpinButton.h"
 #include "TemplateRows.h"
 
 namespace {
@@ -138,9 +139,8 @@ void CDlgRyn479::BuildTemplate() {
                                       {row.rect.x, row.rect.y, row.rect.width, kListClosedHeight});
                 break;
             case RowKind::kSpin: {
-                auto* spin = new CSpinButton(this);
+                auto* spin = new CSpinButton(qobject_cast<QLineEdit*>(previous), this);
                 Place(spin, row.id, row.rect);
-                spin->SetBuddy(qobject_cast<QLineEdit*>(previous));
                 control = spin;
                 break;
             }
@@ -296,7 +296,8 @@ void CDlgRyn479::OnConfigureAdc() {
     AddLog("\r\n* Configuring ADCs ...");
     SetPageState(kPageConfiguringConverters);
     ReadParameters();
-    const int result = zentrim::Ryn479ConfigureAdcStep(m_pModule, *this, m_parameters);
+    CPageAcquisitionHost host(*this);
+    const int result = zentrim::Ryn479ConfigureAdcStep(m_pModule, host, m_parameters);
     SetEditInt(Edit(IDC_SAMPLING_FREQUENCY), static_cast<int32_t>(m_parameters.samplingFrequency));
     SetPageState(kPageIdle);
     AddLog(result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured");
@@ -312,19 +313,7 @@ void CDlgRyn479::OnAcquireData() {
     SetPageState(kPageAcquiring);
     ReadParameters();
     const bool twoFiles = IsChecked(IDC_TEST);
-    zentrim::Ryn479AcquireAndStop(m_pModule, *this, m_parameters, twoFiles);
+    CPageAcquisitionHost host(*this);
+    zentrim::Ryn479AcquireAndStop(m_pModule, host, m_parameters, twoFiles);
     SetPageState(kPageIdle);
-}
-
-int CDlgRyn479::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
-    return CDlgRynFPGA::ReadData(buffer, bytes, link);
-}
-
-int CDlgRyn479::StoreData(const char* file, const void* buffer, uint32_t bytes,
-                          uint32_t bitsPerSample) {
-    return CDlgRynFPGA::StoreData(file, buffer, bytes, bitsPerSample);
-}
-
-void CDlgRyn479::AddLog(const std::string& text) {
-    CDlgRynFPGA::AddLog(text);
 }

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "AcquisitionFiles.h"
 #include "DlgRynFPGA.h"
 #include "IFRyn479.h"
 #include "Ryn479Flows.h"
 
 inline constexpr uint32_t IDD_RYN479 = 129;
 
-class CDlgRyn479 : public CDlgRynFPGA, private zentrim::IAcquisitionHost {
+class CDlgRyn479 : public CDlgRynFPGA {
     Q_OBJECT
 public:
     CDlgRyn479(CZentrimDlg* mainWindow, IFRyn479* module);
@@ -38,11 +37,6 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
-    int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                  uint32_t bitsPerSample) override;
-    void AddLog(const std::string& text) override;
-
     // The limit of the analog gain and offset fields, on every change of their text.
     void OnLimitedFieldChanged(int id);
     QLineEdit* Edit(int id) const;

@@ -24,6 +24,7 @@
 #include "AboutDlg.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
+#include "DlgRyn412.h"
 #include "DlgRyn455.h"
 #include "DlgRyn479.h"
 #include "DlgRynFPGA.h"
@@ -95,8 +96,10 @@ private:
 
 CZentrimDlg::PageFactory CZentrimDlg::ProgramPages() {
     // The model pages register here as they are added.
-    return [](uint32_t moduleIndex, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
-        switch (moduleIndex) {
+    return [](uint32_t index, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
+        switch (index) {
+            case 0:
+                return new CDlgRyn412(window, static_cast<IFRyn412*>(module));
             case 3:  // Ryn455
                 return new CDlgRyn455(window, static_cast<IFRyn455*>(module));
             case 4:  // Ryn479
