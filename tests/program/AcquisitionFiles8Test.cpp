@@ -24,8 +24,7 @@ protected:
 
 TEST_F(AcquisitionFiles8Test, TwoFilesSplitTheBytePairs) {
     rynsim::QueueBytes(Carrier::kPci, 0, Link::kComport, {10, 20, 11, 21});
-    EXPECT_EQ(zentrim::StoreTwoFiles8(*m_host, "dataA.txt", "dataB.txt", kRynLinkComport, 4, 0),
-              0);
+    EXPECT_EQ(zentrim::StoreTwoFiles8(*m_host, "dataA.txt", "dataB.txt", kRynLinkComport, 4, 0), 0);
     EXPECT_EQ(FileValues("dataA.txt"), (std::vector<uint32_t>{10, 11}));
     EXPECT_EQ(FileValues("dataB.txt"), (std::vector<uint32_t>{20, 21}));
     EXPECT_EQ(m_log.text,
@@ -99,7 +98,7 @@ TEST_F(AcquisitionFiles8Test, AFailedStoreIsReportedOnceAndAFailedReadStoresNoth
     m_log.text.clear();
     rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, {.neverAnswers = true});
     m_host = std::make_unique<zentrim::FlowAcquisitionHost>(m_generic->get(), m_log,
-                                                             zentrim::ReadTimeout{50, 1});
+                                                            zentrim::ReadTimeout{50, 1});
     EXPECT_EQ(zentrim::StoreOneFile8(*m_host, "one.txt", kRynLinkComport, 8, 0), 1);
     EXPECT_NE(m_log.text.find("ERROR: Cannot read data:"), std::string::npos);
     EXPECT_EQ(m_log.text.find("Store data"), std::string::npos);

@@ -78,8 +78,8 @@ TEST_F(Ryn479FlowsTest, TestModeCaptureSplitsTheModulesBytePairsIntoTwoFiles) {
     EXPECT_EQ(FileValues("dataA.txt"), expectA);
     EXPECT_EQ(FileValues("dataB.txt"), expectB);
     EXPECT_FALSE(Exists("data.txt"));
-    EXPECT_TRUE(m_log.text.ends_with(
-        "\r\nAcquisition done.\r\n\r\n* Stop acquisition ...\r\nDone."));
+    EXPECT_TRUE(
+        m_log.text.ends_with("\r\nAcquisition done.\r\n\r\n* Stop acquisition ...\r\nDone."));
     // Stopped: the module holds the capture switch at 6 again.
     EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 0), 6);
 }
@@ -104,8 +104,9 @@ TEST_F(Ryn479FlowsTest, AFailedAcquisitionStillStopsTheCapture) {
 
 TEST(Ryn479FieldLimit, KeepsAnalogGainAndOffsetWithinTheirRange) {
     const std::pair<std::string, std::string> cases[] = {
-        {"300", "255"}, {"256", "255"}, {"255", "255"}, {"0", "0"},     {"12ab", "12ab"},
-        {"-4", "0"},    {"", ""},       {"x9", "x9"},   {"99999999999", "255"},
+        {"300", "255"}, {"256", "255"},   {"255", "255"},
+        {"0", "0"},     {"12ab", "12ab"}, {"-4", "0"},
+        {"", ""},       {"x9", "x9"},     {"99999999999", "255"},
     };
     for (const auto& [typed, shown] : cases) {
         std::string text = typed;
