@@ -89,6 +89,14 @@ const int kInputs[] = {IDC_SAVE_FILE,
 const int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
                         IDC_ACQUIRE_DATA};
 
+// The default bitstream below the installation directory, joined with this platform's separator.
+std::string InstallPath(std::string dir) {
+    if (dir.back() != '/' && dir.back() != '\\') {
+        dir += '/';
+    }
+    return dir + "examples/Ryn455/Firmware/RYN455_RYN224VP30_CP_chAB.app";
+}
+
 }  // namespace
 
 CDlgRyn455::CDlgRyn455(CZentrimDlg* mainWindow, IFRyn455* module)
@@ -230,8 +238,7 @@ void CDlgRyn455::SetDefaultValues() {
     SetControlText(IDC_CLOCK_DIVIDER, "2");
     const std::string installDir = GetInstallDir();
     if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM,
-                       installDir + "\\examples\\Ryn455\\Firmware\\RYN455_RYN224VP30_CP_chAB.app");
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir));
     }
 }
 

@@ -93,6 +93,14 @@ const int kInputs[] = {IDC_SAVE_FILE,
 const int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
                         IDC_ACQUIRE_DATA};
 
+// The default bitstream below the installation directory, joined with this platform's separator.
+std::string InstallPath(std::string dir) {
+    if (dir.back() != '/' && dir.back() != '\\') {
+        dir += '/';
+    }
+    return dir + "examples/Ryn479/Firmware/RYN479_RYN239SX35_CP_chI.app";
+}
+
 }  // namespace
 
 CDlgRyn479::CDlgRyn479(CZentrimDlg* mainWindow, IFRyn479* module)
@@ -213,8 +221,7 @@ void CDlgRyn479::SetDefaultValues() {
     SetControlText(IDC_BYTES_TO_AVOID, "0");
     const std::string installDir = GetInstallDir();
     if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM,
-                       installDir + "\\examples\\Ryn479\\Firmware\\RYN479_RYN239SX35_CP_chI.app");
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir));
     }
 }
 

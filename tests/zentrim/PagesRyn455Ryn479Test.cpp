@@ -181,10 +181,16 @@ constexpr int IDC_455_DATA_FORMAT = 1057;
 constexpr int IDC_455_DIVIDER = 1065;
 
 void PagesRyn455Ryn479Test::ryn455ConfiguresTheClockChipAndCapturesEveryByteItReads() {
+    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=\"/opt/ryn\"\n");
     QVERIFY(Start(rynsim::Model::kRyn455));
     QWidget* page = Page(kRyn455Index);
     QVERIFY(page);
+    SetText(page, IDC_BYTES, "77");
     Click(page, IDC_DEFAULT_VALUES);
+    QCOMPARE(Text(page, IDC_BITSTREAM),
+             QString("/opt/ryn/examples/Ryn455/Firmware/RYN455_RYN224VP30_CP_chAB.app"));
+    QCOMPARE(Text(page, IDC_455_DIVIDER), QString("2"));
+    QCOMPARE(Text(page, IDC_BYTES), QString("77"));
     QCOMPARE(Control<QComboBox>(page, IDC_455_CHANNELS)->currentText(),
              QString("Channel AB (or CD)"));
     Click(page, IDC_455_CONFIGURE_ADC);
@@ -354,9 +360,12 @@ constexpr int IDC_479_BYTES_TO_AVOID = 1044;
 constexpr int IDC_479_DRDA = 1045;
 
 void PagesRyn455Ryn479Test::ryn479ConfigureAdcRequests648AndShowsTheFrequencySet() {
+    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=\"/opt/ryn/\"\n");
     QVERIFY(Start(rynsim::Model::kRyn479));
     QWidget* page = Page(kRyn479Index);
     QVERIFY(page);
+    QCOMPARE(Text(page, IDC_BITSTREAM),
+             QString("/opt/ryn/examples/Ryn479/Firmware/RYN479_RYN239SX35_CP_chI.app"));
     SetText(page, IDC_479_FREQUENCY, "100");
     Control<QCheckBox>(page, IDC_479_ON_BOARD_CLOCK)->setChecked(false);
     Click(page, IDC_DEFAULT_VALUES);
