@@ -1,6 +1,7 @@
 #include "AcquisitionFiles8.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -15,6 +16,15 @@ std::unique_ptr<uint8_t[]> ByteBuffer(uint32_t bytes) {
 }
 
 }  // namespace
+
+int CheckFieldCounts(IAcquisitionHost& host, uint32_t bytes, uint32_t bytesToAvoid) {
+    constexpr uint32_t kLargest = std::numeric_limits<int32_t>::max();
+    if (bytes > kLargest || bytesToAvoid > kLargest) {
+        host.AddLog(kNegativeCountLine);
+        return 1;
+    }
+    return 0;
+}
 
 int StoreOneFile8(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,
                   uint32_t bytesToAvoid) {

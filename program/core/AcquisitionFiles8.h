@@ -8,6 +8,13 @@
 
 namespace zentrim {
 
+inline constexpr const char* kNegativeCountLine =
+    "ERROR: Bytes to acquire and bytes to avoid cannot be negative";
+
+// Counts read from a page's number fields, which never give more than the largest int32: a
+// larger count was a negative number. Logs the refusal; returns 0 or 1.
+int CheckFieldCounts(IAcquisitionHost& host, uint32_t bytes, uint32_t bytesToAvoid);
+
 // Reads bytes + bytesToAvoid bytes and stores the `bytes` bytes after the avoided ones, one
 // sample per byte. Returns 0 or 1.
 int StoreOneFile8(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "AcquisitionFiles8.h"
+
 namespace zentrim {
 
 void SleepMs(uint32_t ms) {
@@ -33,7 +35,8 @@ int Ryn455AcquireStep(IFRyn455* module, IAcquisitionHost& host, const Ryn455Para
         return 1;
     }
     uint32_t total = 0;
-    if (CheckAcquisition(host, p.hostLink, p.bytes, p.bytesToAvoid, &total) != 0) {
+    if (CheckFieldCounts(host, p.bytes, p.bytesToAvoid) != 0 ||
+        CheckAcquisition(host, p.hostLink, p.bytes, p.bytesToAvoid, &total) != 0) {
         return 1;
     }
     try {

@@ -81,7 +81,10 @@ int Ryn479ConfigureAdcStep(IFRyn479* module, IAcquisitionHost& host, Ryn479Param
 
 int Ryn479AcquireAndStop(IFRyn479* module, IAcquisitionHost& host, const Ryn479Parameters& p,
                          bool twoFiles) {
-    int result = ArmStep(module, host);
+    int result = module == nullptr ? 1 : CheckFieldCounts(host, p.bytes, p.bytesToAvoid);
+    if (result == 0) {
+        result = ArmStep(module, host);
+    }
     if (result == 0) {
         if (twoFiles) {
             const ChannelFiles files = ChannelFileNames(p.saveFile);

@@ -76,7 +76,8 @@ TEST_F(Ryn455FlowsTest, OneChannelGoesToTheSaveFileItself) {
 }
 
 TEST_F(Ryn455FlowsTest, CountsThatCannotBeReadArmNothing) {
-    const std::pair<uint32_t, uint32_t> counts[] = {{0, 0}, {0, 16}, {0xFFFFFFFFu, 1}};
+    const std::pair<uint32_t, uint32_t> counts[] = {
+        {0, 0}, {0, 16}, {0xFFFFFFFFu, 1}, {static_cast<uint32_t>(-5), 0}, {16, 0x80000000u}};
     for (const auto& [bytes, avoid] : counts) {
         zentrim::Ryn455Parameters p;
         p.bytes = bytes;

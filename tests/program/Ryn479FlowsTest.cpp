@@ -1,6 +1,7 @@
 // The Ryn479 page's module steps on the simulated module: the clock the module runs at after
 // Configure ADC, what its ADC received, the byte-split captures and the stop step after every
 // attempt.
+#include "AcquisitionFiles8.h"
 #include "PageFlowFixture.h"
 #include "Ryn479Flows.h"
 
@@ -93,6 +94,14 @@ TEST_F(Ryn479FlowsTest, AFailedAcquisitionStillStopsTheCapture) {
                               "\r\n\r\n* Stop acquisition ...\r\nDone.");
     EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 0), 6);
     EXPECT_FALSE(Exists("data.txt"));
+
+    // A count read from a negative field is refused before the capture is armed.
+    m_log.text.clear();
+    p.bytes = static_cast<uint32_t>(-5);
+    EXPECT_EQ(zentrim::Ryn479AcquireAndStop(m_module, *m_host, p, true), 1);
+    EXPECT_TRUE(m_log.text.starts_with(std::string("\r\n") + zentrim::kNegativeCountLine +
+                                       "\r\nERROR: Failed to acquire data"));
+    EXPECT_EQ(rynsim::ActiveCapture(Carrier::kPci, 0), rynsim::CaptureLayout::kNone);
 
     // Without a module object both steps fail and say so.
     m_log.text.clear();
