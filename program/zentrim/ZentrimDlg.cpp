@@ -25,6 +25,9 @@
 #include "AboutDlg.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
+#include "DlgRyn412.h"
+#include "DlgRyn455.h"
+#include "DlgRyn479.h"
 #include "DlgRynFPGA.h"
 #include "LogPane.h"
 #include "NumberText.h"
@@ -94,7 +97,18 @@ private:
 
 CZentrimDlg::PageFactory CZentrimDlg::ProgramPages() {
     // The model pages register here as they are added.
-    return [](uint32_t, CZentrimDlg*, IFRynFPGA*) -> CDlgRynFPGA* { return nullptr; };
+    return [](uint32_t index, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
+        switch (index) {
+            case 0:
+                return new CDlgRyn412(window, static_cast<IFRyn412*>(module));
+            case 3:  // Ryn455
+                return new CDlgRyn455(window, static_cast<IFRyn455*>(module));
+            case 4:  // Ryn479
+                return new CDlgRyn479(window, static_cast<IFRyn479*>(module));
+            default:
+                return nullptr;
+        }
+    };
 }
 
 CZentrimDlg::CZentrimDlg(QWidget* parent, PageFactory pages)

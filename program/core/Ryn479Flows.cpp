@@ -1,0 +1,120 @@
+#include "Ryn479Flows.h"
+
+#include <cctype>
+#include <limits>
+
+#include "AcquisitionFiles8.h"
+#include "NumberText.h"
+
+namespace zentrim {
+
+namespace {
+
+// Counts read from a field never exceed the largest int32: a larger one was negative.
+constexpr uint32_t kLargestFieldValue = std::numeric_limits<int32_t>::max();
+
+bool BeginsWithNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+int ArmStep(IFRyn479* module, IAcquisitionHost& host) {
+    if (module == nullptr) {
+        return 1;
+    }
+    try {
+        // The module is not given a count: the read takes what it needs and the stop step
+        // drains the rest.
+        module->StartAcquisition(0, false);
+    } catch (const RYNExc& error) {
+        host.AddLog(std::string("ERROR: ") + error.szText);
+        return 1;
+    }
+    return 0;
+}
+
+int StopStep(IFRyn479* module, IAcquisitionHost& host, uint32_t link) {
+    if (module == nullptr) {
+        return 1;
+    }
+    try {
+        module->StopAcquisition(link);
+    } catch (const RYNExc& error) {
+        host.AddLog(std::string("ERROR: ") + error.szText);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Ryn479ConfigureAdcStep(IFRyn479* module, IAcquisitionHost& host, Ryn479Parameters& p) {
+    if (module == nullptr) {
+        return 1;
+    }
+    if (p.samplingFrequency == 0 || p.samplingFrequency > kLargestFieldValue) {
+        host.AddLog(kRyn479BadFrequencyLine);
+        return 1;
+    }
+    try {
+        module->SetControl(true, true, true);
+        module->SetControl(false, true, true);
+        p.samplingFrequency = module->SetSamplingClock(p.samplingFrequency, p.onBoardClock != 0);
+        module->SetRegister34(1);
+        module->SetRegister43(2);
+        module->PulseRegister33();
+        const Ryn479AdcSettings settings = p.settings;
+        module->ConfigureAdc(&p.samplingFrequency, &settings);
+        module->PulseRegister33();
+    } catch (const RYNExc& error) {
+        host.AddLog(std::string("ERROR: ") + error.szText);
+        return 1;
+    }
+    return 0;
+}
+
+int Ryn479AcquireAndStop(IFRyn479* module, IAcquisitionHost& host, const Ryn479Parameters& p,
+                         bool twoFiles) {
+    int result = module == nullptr ? 1 : CheckFieldCounts(host, p.bytes, p.bytesToAvoid);
+    if (result == 0) {
+        result = ArmStep(module, host);
+    }
+    if (result == 0) {
+        if (twoFiles) {
+            const ChannelFiles files = ChannelFileNames(p.saveFile);
+            result = StoreTwoFiles8(host, files.a.c_str(), files.b.c_str(), p.hostLink, p.bytes,
+                                    p.bytesToAvoid);
+        } else {
+            result = StoreOneFile8(host, p.saveFile.c_str(), p.hostLink, p.bytes, p.bytesToAvoid);
+        }
+    }
+    host.AddLog(result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.");
+    host.AddLog("\r\n* Stop acquisition ...");
+    const int stopped = StopStep(module, host, p.hostLink);
+    host.AddLog(stopped != 0 ? "ERROR: Failed to stop acquisition" : "Done.");
+    return result;
+}
+
+bool ApplyFieldLimit(std::string* text) {
+    if (!BeginsWithNumber(*text)) {
+        return false;
+    }
+    const int32_t value = ParseLeadingInt(*text);
+    if (value > kRyn479FieldMax) {
+        *text = "255";
+        return true;
+    }
+    if (value < 0) {
+        *text = "0";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace zentrim

@@ -1,0 +1,49 @@
+// The Ryn455 page: channel selection, data format, VCXO and clock divider, clock and trigger
+// options and the converters' test mode, written to the module; captures into one or two files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "DlgRynFPGA.h"
+#include "IFRyn455.h"
+#include "Ryn455Flows.h"
+
+inline constexpr uint32_t IDD_RYN455 = 135;
+
+class CDlgRyn455 : public CDlgRynFPGA {
+    Q_OBJECT
+public:
+    CDlgRyn455(CZentrimDlg* mainWindow, IFRyn455* module);
+
+    void SaveSettings() override;
+    void LoadSettings() override;
+    void SetDefaultValues() override;
+    void ReadParameters() override;
+    void EnableParameters(bool enable) override;
+    void EnableActions(bool enable) override;
+    void SetPageState(uint32_t state) override;
+
+    void OnConfigureAdc();
+    void OnAcquireData();
+    // The clock divider field lost the focus.
+    void OnDividerFocusLost();
+    // The VCXO selection changed.
+    void OnVcxoChanged();
+
+    // The values the last ReadParameters read.
+    const zentrim::Ryn455Parameters& Parameters() const { return m_parameters; }
+
+protected:
+    void BuildTemplate() override;
+    bool OnInitDialog() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    uint32_t ListValue(int id) const;
+    // Selects position value; a value the list does not have selects `fallback`.
+    void SelectListValue(int id, uint32_t value, int fallback);
+
+    zentrim::Ryn455Parameters m_parameters;
+    IFRyn455* const m_pModule;
+};

@@ -1,0 +1,326 @@
+#include "DlgRyn479.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "ControlIds.h"
+#include "PageAcquisitionHost.h"
+#include "PageControls.h"
+#include "ProgramKeys.h"
+#include "RegEdit.h"
+#include "TemplateRows.h"
+
+namespace {
+
+constexpr int IDC_CONFIGURE_ADC = 1010;
+constexpr int IDC_SAMPLING_FREQUENCY = 1033;
+constexpr int IDC_ON_BOARD_CLOCK = 1034;
+constexpr int IDC_TEST = 1035;
+constexpr int IDC_CHANNEL_I_ONLY = 1036;
+constexpr int IDC_GAIN_SPIN = 1038;
+constexpr int IDC_ANALOG_GAIN = 1039;
+constexpr int IDC_OFFSET_COMPENSATION = 1040;
+constexpr int IDC_OFFSET_SPIN = 1041;
+constexpr int IDC_HOST_LINK = 1042;
+constexpr int IDC_BYTES_TO_AVOID = 1044;
+constexpr int IDC_DRDA = 1045;
+
+constexpr const char* kSubKey = "RYN479";
+constexpr int kDefaultHostLink = 0;
+constexpr int kSpinLower = 0;
+constexpr int kSpinUpper = 255;
+
+const TemplateRow kRows[] = {
+    {-1, RowKind::kGroup, "FPGA Configuration", {4, 4, 320, 44}},
+    {-1, RowKind::kGroup, "ADC Registers", {4, 56, 320, 76}},
+    {-1, RowKind::kGroup, "Acquisition", {4, 140, 320, 60}},
+    {-1, RowKind::kLabel, "Bitstream:", {8, 16, 32, 12}},
+    {IDC_BITSTREAM, RowKind::kEdit, "", {44, 16, 264, 12}},
+    {IDC_BROWSE_BITSTREAM, RowKind::kButton, "...", {308, 16, 12, 12}},
+    {IDC_QUICK_CONFIGURATION, RowKind::kCheck, "Quick Configuration", {8, 32, 78, 12}},
+    {IDC_CONFIGURE_FPGA, RowKind::kButton, "Configure FPGA", {250, 32, 70, 12}},
+    {-1, RowKind::kLabel, "Sampling frequency:", {8, 68, 72, 12}},
+    {IDC_SAMPLING_FREQUENCY, RowKind::kNumberEdit, "", {80, 68, 32, 12}},
+    {-1, RowKind::kLabel, "MHz", {116, 72, 24, 8}},
+    {IDC_ON_BOARD_CLOCK, RowKind::kCheck, "On board clock", {144, 68, 92, 12}},
+    {-1, RowKind::kLabel, "Analog gain:", {8, 84, 72, 12}},
+    {IDC_ANALOG_GAIN, RowKind::kNumberEdit, "", {80, 84, 32, 12}},
+    {IDC_GAIN_SPIN, RowKind::kSpin, "", {112, 84, 11, 12}},
+    {IDC_TEST, RowKind::kCheck, "Test", {144, 84, 92, 12}},
+    {-1, RowKind::kLabel, "Offset compensation:", {8, 100, 72, 12}},
+    {IDC_OFFSET_COMPENSATION, RowKind::kNumberEdit, "", {80, 100, 32, 12}},
+    {IDC_OFFSET_SPIN, RowKind::kSpin, "", {112, 100, 11, 12}},
+    {IDC_CHANNEL_I_ONLY, RowKind::kCheck, "Channel I only ADC input", {144, 100, 104, 12}},
+    // "&&" in a template label shows one "&".
+    {-1, RowKind::kLabel, "DRDA channel I & Q:", {8, 116, 72, 12}},
+    {IDC_DRDA, RowKind::kNumberEdit, "", {80, 116, 32, 12}},
+    {IDC_CONFIGURE_ADC, RowKind::kButton, "Configure ADC", {250, 116, 70, 12}},
+    {-1, RowKind::kLabel, "File to save data:", {8, 152, 60, 12}},
+    {IDC_SAVE_FILE, RowKind::kEdit, "", {80, 152, 228, 12}},
+    {IDC_BROWSE_SAVE_FILE, RowKind::kButton, "...", {308, 152, 12, 12}},
+    {-1, RowKind::kLabel, "Bytes to acquire:", {8, 168, 60, 12}},
+    {IDC_BYTES, RowKind::kNumberEdit, "", {80, 168, 44, 12}},
+    {-1, RowKind::kLabel, "Bytes to avoid:", {144, 168, 52, 12}},
+    {IDC_BYTES_TO_AVOID, RowKind::kNumberEdit, "", {196, 168, 44, 12}},
+    {-1, RowKind::kLabel, "Host link:", {8, 184, 60, 12}},
+    {IDC_HOST_LINK, RowKind::kList, "", {80, 184, 44, 44}},
+    {IDC_ACQUIRE_DATA, RowKind::kButton, "Acquire data", {250, 184, 70, 12}},
+    {IDC_DEFAULT_VALUES, RowKind::kButton, "Default Values", {4, 216, 68, 12}},
+};
+
+constexpr int kListClosedHeight = 12;
+
+const int kInputs[] = {IDC_SAVE_FILE,
+                       IDC_BYTES,
+                       IDC_BYTES_TO_AVOID,
+                       IDC_BITSTREAM,
+                       IDC_OFFSET_COMPENSATION,
+                       IDC_ANALOG_GAIN,
+                       IDC_SAMPLING_FREQUENCY,
+                       IDC_DRDA,
+                       IDC_HOST_LINK,
+                       IDC_GAIN_SPIN,
+                       IDC_OFFSET_SPIN,
+                       IDC_ON_BOARD_CLOCK,
+                       IDC_TEST,
+                       IDC_QUICK_CONFIGURATION,
+                       IDC_CHANNEL_I_ONLY};
+const int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
+                        IDC_ACQUIRE_DATA};
+
+// The default bitstream below the installation directory, joined with this platform's separator.
+std::string InstallPath(std::string dir) {
+    if (dir.back() != '/' && dir.back() != '\\') {
+        dir += '/';
+    }
+    return dir + "examples/Ryn479/Firmware/RYN479_RYN239SX35_CP_chI.app";
+}
+
+}  // namespace
+
+CDlgRyn479::CDlgRyn479(CZentrimDlg* mainWindow, IFRyn479* module)
+    : CDlgRynFPGA(IDD_RYN479, mainWindow), m_pModule(module) {}
+
+QLineEdit* CDlgRyn479::Edit(int id) const {
+    return FindControl<QLineEdit>(this, id);
+}
+
+void CDlgRyn479::BuildTemplate() {
+    const auto digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
+    QWidget* previous = nullptr;
+    for (const TemplateRow& row : kRows) {
+        const QString text = QString::fromUtf8(row.text);
+        QWidget* control = nullptr;
+        switch (row.kind) {
+            case RowKind::kGroup:
+                control = AddGroupBox(text, row.rect);
+                break;
+            case RowKind::kLabel:
+                control = AddStatic(text, row.rect);
+                break;
+            case RowKind::kEdit:
+                control = AddEdit(row.id, row.rect);
+                break;
+            case RowKind::kNumberEdit:
+            case RowKind::kDigitsEdit: {
+                QLineEdit* edit = AddEdit(row.id, row.rect);
+                edit->setValidator(digits);
+                if (row.kind == RowKind::kNumberEdit) {
+                    edit->setAlignment(Qt::AlignRight);
+                }
+                control = edit;
+                break;
+            }
+            case RowKind::kButton:
+                control = AddButton(row.id, text, row.rect);
+                break;
+            case RowKind::kCheck:
+                control = AddCheckBox(row.id, text, row.rect);
+                break;
+            case RowKind::kList:
+                control = AddComboBox(row.id,
+                                      {row.rect.x, row.rect.y, row.rect.width, kListClosedHeight});
+                break;
+            case RowKind::kSpin: {
+                auto* spin = new CSpinButton(qobject_cast<QLineEdit*>(previous), this);
+                Place(spin, row.id, row.rect);
+                control = spin;
+                break;
+            }
+        }
+        previous = control;
+    }
+    connect(FindControl<QPushButton>(this, IDC_CONFIGURE_ADC), &QPushButton::clicked, this,
+            &CDlgRyn479::OnConfigureAdc);
+    connect(FindControl<QPushButton>(this, IDC_ACQUIRE_DATA), &QPushButton::clicked, this,
+            &CDlgRyn479::OnAcquireData);
+    for (const int id : {IDC_ANALOG_GAIN, IDC_OFFSET_COMPENSATION}) {
+        connect(Edit(id), &QLineEdit::textChanged, this, [this, id] { OnLimitedFieldChanged(id); });
+    }
+}
+
+bool CDlgRyn479::OnInitDialog() {
+    FindControl<CSpinButton>(this, IDC_GAIN_SPIN)->SetRange(kSpinLower, kSpinUpper);
+    FindControl<CSpinButton>(this, IDC_OFFSET_SPIN)->SetRange(kSpinLower, kSpinUpper);
+    auto* hostLink = FindControl<QComboBox>(this, IDC_HOST_LINK);
+    hostLink->addItems({"Comport", "QLK"});
+    hostLink->setCurrentIndex(kDefaultHostLink);
+    // The controls keep their template state: no page state is set here.
+    SetDefaultValues();
+    ReadParameters();
+    return true;
+}
+
+void CDlgRyn479::OnLimitedFieldChanged(int id) {
+    QLineEdit* edit = Edit(id);
+    std::string text = edit->text().toStdString();
+    if (zentrim::ApplyFieldLimit(&text)) {
+        edit->setText(QString::fromStdString(text));
+        edit->selectAll();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page operations
+
+void CDlgRyn479::ReadParameters() {
+    zentrim::Ryn479Parameters& p = m_parameters;
+    p.saveFile = ControlText(IDC_SAVE_FILE);
+    p.hostLink = static_cast<uint32_t>(FindControl<QComboBox>(this, IDC_HOST_LINK)->currentIndex());
+    p.bytes = static_cast<uint32_t>(GetEditInt(Edit(IDC_BYTES), "1024"));
+    p.bytesToAvoid = static_cast<uint32_t>(GetEditInt(Edit(IDC_BYTES_TO_AVOID), "0"));
+    p.settings.channelIOnly = IsChecked(IDC_CHANNEL_I_ONLY) ? 1 : 0;
+    p.settings.analogGain = GetEditInt(Edit(IDC_ANALOG_GAIN), "0");
+    p.settings.offsetCompensation = GetEditInt(Edit(IDC_OFFSET_COMPENSATION), "0");
+    p.settings.testMode = IsChecked(IDC_TEST) ? 1 : 0;
+    p.settings.drda = GetEditInt(Edit(IDC_DRDA), "5");
+    if (static_cast<uint32_t>(p.settings.drda) > zentrim::kRyn479DrdaMax) {
+        p.settings.drda = static_cast<int32_t>(zentrim::kRyn479DrdaMax);
+        SetEditInt(Edit(IDC_DRDA), p.settings.drda);
+    }
+    p.onBoardClock = IsChecked(IDC_ON_BOARD_CLOCK) ? 1 : 0;
+    p.samplingFrequency = static_cast<uint32_t>(GetEditInt(Edit(IDC_SAMPLING_FREQUENCY), "1000"));
+}
+
+void CDlgRyn479::SetDefaultValues() {
+    SetEditInt(Edit(IDC_SAMPLING_FREQUENCY), 648);
+    SetEditInt(Edit(IDC_ANALOG_GAIN), 128);
+    SetEditInt(Edit(IDC_OFFSET_COMPENSATION), 0);
+    SetEditInt(Edit(IDC_BYTES), 1024);
+    SetEditInt(Edit(IDC_DRDA), 5);
+    SetControlText(IDC_SAVE_FILE, GetCurrentDir() + "data.txt");
+    SetChecked(IDC_CHANNEL_I_ONLY, true);
+    SetChecked(IDC_TEST, false);
+    SetChecked(IDC_ON_BOARD_CLOCK, true);
+    FindControl<QComboBox>(this, IDC_HOST_LINK)->setCurrentIndex(kDefaultHostLink);
+    SetControlText(IDC_BYTES_TO_AVOID, "0");
+    const std::string installDir = GetInstallDir();
+    if (!installDir.empty()) {
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir));
+    }
+}
+
+void CDlgRyn479::EnableParameters(bool enable) {
+    for (const int id : kInputs) {
+        EnableControl(id, enable);
+    }
+}
+
+void CDlgRyn479::EnableActions(bool enable) {
+    for (const int id : kActions) {
+        EnableControl(id, enable);
+    }
+}
+
+void CDlgRyn479::SetPageState(uint32_t state) {
+    CDlgRynFPGA::SetPageState(state);
+}
+
+void CDlgRyn479::SaveSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSubKey);
+    reg.SetString("SamplingFreq", ControlText(IDC_SAMPLING_FREQUENCY));
+    reg.SetString("Drda", ControlText(IDC_DRDA));
+    reg.SetString("Bitstream", ControlText(IDC_BITSTREAM));
+    reg.SetString("AnalogGain", ControlText(IDC_ANALOG_GAIN));
+    reg.SetString("OffsetComp", ControlText(IDC_OFFSET_COMPENSATION));
+    reg.SetString("Bytes", ControlText(IDC_BYTES));
+    reg.SetString("StartBytes", ControlText(IDC_BYTES_TO_AVOID));
+    reg.SetString("SaveFile", ControlText(IDC_SAVE_FILE));
+    reg.SetDWORD("OnBoardClk", IsChecked(IDC_ON_BOARD_CLOCK) ? 1 : 0);
+    reg.SetDWORD("OneInput", IsChecked(IDC_CHANNEL_I_ONLY) ? 1 : 0);
+    reg.SetDWORD("Test", IsChecked(IDC_TEST) ? 1 : 0);
+    reg.SetDWORD("HostLink", static_cast<uint32_t>(
+                                 FindControl<QComboBox>(this, IDC_HOST_LINK)->currentIndex()));
+}
+
+void CDlgRyn479::LoadSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSubKey);
+    const auto loadText = [&](const char* name, int id) {
+        std::string text;
+        if (reg.GetString(name, &text) == kRegOk) {
+            SetControlText(id, text);
+        }
+    };
+    const auto loadCheck = [&](const char* name, int id) {
+        uint32_t value = 0;
+        if (reg.GetDWORD(name, &value) == kRegOk) {
+            SetChecked(id, value != 0);
+        }
+    };
+    loadText("SamplingFreq", IDC_SAMPLING_FREQUENCY);
+    loadText("Drda", IDC_DRDA);
+    loadText("Bitstream", IDC_BITSTREAM);
+    loadText("AnalogGain", IDC_ANALOG_GAIN);
+    loadText("OffsetComp", IDC_OFFSET_COMPENSATION);
+    loadText("Bytes", IDC_BYTES);
+    loadText("StartBytes", IDC_BYTES_TO_AVOID);
+    loadText("SaveFile", IDC_SAVE_FILE);
+    loadCheck("OnBoardClk", IDC_ON_BOARD_CLOCK);
+    loadCheck("OneInput", IDC_CHANNEL_I_ONLY);
+    loadCheck("Test", IDC_TEST);
+    uint32_t link = 0;
+    if (reg.GetDWORD("HostLink", &link) == kRegOk) {
+        auto* list = FindControl<QComboBox>(this, IDC_HOST_LINK);
+        list->setCurrentIndex(link < static_cast<uint32_t>(list->count()) ? static_cast<int>(link)
+                                                                          : kDefaultHostLink);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flows
+
+void CDlgRyn479::OnConfigureAdc() {
+    CAction action(*this);
+    if (!action) {
+        return;
+    }
+    ClearLog();
+    AddLog("\r\n* Configuring ADCs ...");
+    SetPageState(kPageConfiguringConverters);
+    ReadParameters();
+    CPageAcquisitionHost host(*this);
+    const int result = zentrim::Ryn479ConfigureAdcStep(m_pModule, host, m_parameters);
+    SetEditInt(Edit(IDC_SAMPLING_FREQUENCY), static_cast<int32_t>(m_parameters.samplingFrequency));
+    SetPageState(kPageIdle);
+    AddLog(result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured");
+}
+
+void CDlgRyn479::OnAcquireData() {
+    CAction action(*this);
+    if (!action) {
+        return;
+    }
+    ClearLog();
+    AddLog("\r\n* Acquire data ...");
+    SetPageState(kPageAcquiring);
+    ReadParameters();
+    const bool twoFiles = IsChecked(IDC_TEST);
+    CPageAcquisitionHost host(*this);
+    zentrim::Ryn479AcquireAndStop(m_pModule, host, m_parameters, twoFiles);
+    SetPageState(kPageIdle);
+}
