@@ -24,6 +24,8 @@
 #include "AboutDlg.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
+#include "DlgRyn427.h"
+#include "DlgRyn448.h"
 #include "DlgRynFPGA.h"
 #include "LogPane.h"
 #include "NumberText.h"
@@ -93,7 +95,16 @@ private:
 
 CZentrimDlg::PageFactory CZentrimDlg::ProgramPages() {
     // The model pages register here as they are added.
-    return [](uint32_t, CZentrimDlg*, IFRynFPGA*) -> CDlgRynFPGA* { return nullptr; };
+    return [](uint32_t index, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
+        switch (index) {
+            case 1:
+                return new CDlgRyn427(window, static_cast<IFRyn427*>(module));
+            case 2:
+                return new CDlgRyn448(window, static_cast<IFRyn448*>(module));
+            default:
+                return nullptr;
+        }
+    };
 }
 
 CZentrimDlg::CZentrimDlg(QWidget* parent, PageFactory pages)
