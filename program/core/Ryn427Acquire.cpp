@@ -16,8 +16,7 @@ bool UsableFrequency(float value) {
 
 // Fills the module memory with the waveform. The notifications are switched on again and the
 // buffer is freed however the write ends.
-int FillMemory(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request,
-               uint32_t total) {
+int FillMemory(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request, uint32_t total) {
     std::vector<uint32_t> samples;
     try {
         // Every byte of the count has its place, and a selection the generator does not know
@@ -88,9 +87,8 @@ int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& requ
     if (request.source != kRyn427FromHost && request.source != kRyn427FromMxb) {
         return 1;
     }
-    if (request.source == kRyn427FromHost &&
-        (!UsableFrequency(request.samplingFrequency) ||
-         !UsableFrequency(request.signalFrequency))) {
+    if (request.source == kRyn427FromHost && (!UsableFrequency(request.samplingFrequency) ||
+                                              !UsableFrequency(request.signalFrequency))) {
         host.AddLog("ERROR: The sampling and signal frequencies must be positive");
         return 1;
     }

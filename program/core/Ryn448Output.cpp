@@ -63,8 +63,7 @@ uint32_t ConfigureDirectData(IFRyn448* module, ILogSink& log, uint32_t* sampling
 }
 
 uint32_t ConfigureMemoryData(IFRyn448* module, ILogSink& log, uint32_t* samplingFrequency,
-                             float* signalFrequency, uint32_t signalSelection,
-                             bool onBoardClock) {
+                             float* signalFrequency, uint32_t signalSelection, bool onBoardClock) {
     if (module == nullptr) {
         return 1;
     }
@@ -78,7 +77,8 @@ uint32_t ConfigureMemoryData(IFRyn448* module, ILogSink& log, uint32_t* sampling
         // than the memory holds, and their byte count would wrap.
         uint32_t points = 0;
         if (!Ryn448WaveformPoints(*samplingFrequency, *signalFrequency, &points)) {
-            LogError(log, MakeRynError(ryn::kErrBurstSize, "Zentrim", static_cast<uint32_t>(__LINE__)));
+            LogError(log,
+                     MakeRynError(ryn::kErrBurstSize, "Zentrim", static_cast<uint32_t>(__LINE__)));
             return 1;
         }
         const double twice = 2.0 * *samplingFrequency;

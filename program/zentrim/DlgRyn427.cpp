@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kSubKey = "RYN427";
-constexpr const char* kDefaultBitstream = "/examples/Ryn427/Firmware/RYN427VP7_CPin_CP.app";
+constexpr const char* kDefaultBitstream = "examples/Ryn427/Firmware/RYN427VP7_CPin_CP.app";
 
 constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
                                  "Negative ramp"};
@@ -94,8 +94,7 @@ void CDlgRyn427::BuildTemplate() {
     connect(Button(IDC_RYN427_FROM_HOST), &QAbstractButton::clicked, this,
             &CDlgRyn427::OnHostComport);
     connect(Button(IDC_RYN427_FROM_MXB), &QAbstractButton::clicked, this, &CDlgRyn427::OnMxb);
-    connect(Button(IDC_ACQUIRE_DATA), &QAbstractButton::clicked, this,
-            &CDlgRyn427::OnAcquireData);
+    connect(Button(IDC_ACQUIRE_DATA), &QAbstractButton::clicked, this, &CDlgRyn427::OnAcquireData);
 }
 
 bool CDlgRyn427::OnInitDialog() {
@@ -139,7 +138,7 @@ void CDlgRyn427::SetDefaultValues() {
     SetSource(true);
     const std::string installDir = GetInstallDir();
     if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, installDir + kDefaultBitstream);
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kDefaultBitstream));
     }
 }
 
@@ -172,10 +171,9 @@ void CDlgRyn427::ReadParameters() {
     m_bytesToAvoid = 0;
     m_hostLink = 0;
     m_address = static_cast<uint32_t>(GetEditInt(Edit(IDC_RYN427_ADDRESS), "0"));
-    m_signalSelection =
-        static_cast<uint32_t>(List(IDC_RYN427_SIGNAL_SELECTION)->currentIndex());
-    m_source = IsButtonChecked(IDC_RYN427_FROM_HOST) ? zentrim::kRyn427FromHost
-                                                     : zentrim::kRyn427FromMxb;
+    m_signalSelection = static_cast<uint32_t>(List(IDC_RYN427_SIGNAL_SELECTION)->currentIndex());
+    m_source =
+        IsButtonChecked(IDC_RYN427_FROM_HOST) ? zentrim::kRyn427FromHost : zentrim::kRyn427FromMxb;
 }
 
 void CDlgRyn427::OnAcquireData() {
@@ -206,10 +204,10 @@ void CDlgRyn427::OnAcquireData() {
 }
 
 void CDlgRyn427::EnableParameters(bool enable) {
-    for (int id : {IDC_SAVE_FILE, IDC_BYTES, IDC_RYN427_ADDRESS, IDC_BITSTREAM,
-                   IDC_QUICK_CONFIGURATION, IDC_RYN427_SAMPLING_FREQUENCY,
-                   IDC_RYN427_SIGNAL_FREQUENCY, IDC_RYN427_SIGNAL_SELECTION, IDC_RYN427_FROM_HOST,
-                   IDC_RYN427_FROM_MXB}) {
+    for (int id :
+         {IDC_SAVE_FILE, IDC_BYTES, IDC_RYN427_ADDRESS, IDC_BITSTREAM, IDC_QUICK_CONFIGURATION,
+          IDC_RYN427_SAMPLING_FREQUENCY, IDC_RYN427_SIGNAL_FREQUENCY, IDC_RYN427_SIGNAL_SELECTION,
+          IDC_RYN427_FROM_HOST, IDC_RYN427_FROM_MXB}) {
         EnableControl(id, enable);
     }
     if (enable) {

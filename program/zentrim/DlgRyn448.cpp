@@ -16,7 +16,7 @@ namespace {
 
 // The page shares the RYN412 page's key; the value names differ.
 constexpr const char* kSubKey = "RYN412";
-constexpr const char* kDefaultBitstream = "/examples/Ryn448/Firmware/RYN448_RYN224VP30_CP.app";
+constexpr const char* kDefaultBitstream = "examples/Ryn448/Firmware/RYN448_RYN224VP30_CP.app";
 
 constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
                                  "Negative ramp"};
@@ -115,7 +115,7 @@ void CDlgRyn448::SetDefaultValues() {
     OnDirectData();
     const std::string installDir = GetInstallDir();
     if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, installDir + kDefaultBitstream);
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kDefaultBitstream));
     }
 }
 
@@ -139,8 +139,7 @@ void CDlgRyn448::ReadParameters() {
         SetEditFloat(signal, 20.0f);
     }
 
-    m_signalSelection =
-        static_cast<uint32_t>(List(IDC_RYN448_SIGNAL_SELECTION)->currentIndex());
+    m_signalSelection = static_cast<uint32_t>(List(IDC_RYN448_SIGNAL_SELECTION)->currentIndex());
     m_memoryData = IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? zentrim::kRyn448DirectData
                                                            : zentrim::kRyn448MemoryData;
 }
@@ -169,8 +168,8 @@ void CDlgRyn448::OnConfigureDac() {
 
 void CDlgRyn448::EnableParameters(bool enable) {
     for (int id : {IDC_BITSTREAM, IDC_RYN448_SAMPLING_FREQUENCY, IDC_RYN448_SIGNAL_FREQUENCY,
-                   IDC_RYN448_ON_BOARD_CLOCK, IDC_RYN448_SIGNAL_SELECTION,
-                   IDC_QUICK_CONFIGURATION, IDC_RYN448_DIRECT_DATA, IDC_RYN448_MEMORY_DATA}) {
+                   IDC_RYN448_ON_BOARD_CLOCK, IDC_RYN448_SIGNAL_SELECTION, IDC_QUICK_CONFIGURATION,
+                   IDC_RYN448_DIRECT_DATA, IDC_RYN448_MEMORY_DATA}) {
         EnableControl(id, enable);
     }
     if (enable) {

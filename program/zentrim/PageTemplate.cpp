@@ -77,3 +77,10 @@ void CTemplatePage::SelectStored(int id, uint32_t position, int fallback) {
                                   : fallback);
     }
 }
+
+std::string InstallPath(const std::string& installDir, const char* relative) {
+    if (!installDir.empty() && installDir.back() == '/') {
+        return installDir + relative;
+    }
+    return installDir + "/" + relative;
+}

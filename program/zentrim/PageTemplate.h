@@ -3,15 +3,16 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "DlgRynFPGA.h"
 
 enum class ControlKind {
     kGroupBox,
     kStatic,
-    kEdit,         // any text
-    kNumberEdit,   // typed digits only, right-aligned
-    kRightEdit,    // any text, right-aligned
+    kEdit,        // any text
+    kNumberEdit,  // typed digits only, right-aligned
+    kRightEdit,   // any text, right-aligned
     kButton,
     kCheckBox,
     kRadioButton,
@@ -45,3 +46,6 @@ protected:
     // A stored list position; one outside the list selects fallback.
     void SelectStored(int id, uint32_t position, int fallback);
 };
+
+// A file below the installation directory, whether or not the directory ends in a separator.
+std::string InstallPath(const std::string& installDir, const char* relative);

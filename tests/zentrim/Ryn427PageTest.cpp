@@ -29,9 +29,7 @@ private slots:
 private:
     CDlgRyn427* Page() const { return static_cast<CDlgRyn427*>(m_window->Page(1)); }
     void Click(int id) { PageControl(Page(), id)->click(); }
-    void SetText(int id, const QString& text) {
-        PageControl<QLineEdit>(Page(), id)->setText(text);
-    }
+    void SetText(int id, const QString& text) { PageControl<QLineEdit>(Page(), id)->setText(text); }
     QString Text(int id) const { return PageControl<QLineEdit>(Page(), id)->text(); }
 
     std::unique_ptr<CPageTestPlace> m_place;
@@ -65,9 +63,9 @@ void Ryn427PageTest::acquiringFromTheHostStoresTheWaveformsLow16Bits() {
                           "Done.", "", "* Store data to file ...", "Done.", "Acquisition done."}));
     // Set-up (a length of 1032) and start are shown; the memory write is not.
     const std::vector<uint32_t> shown = SentWords(lines, "RYN427");
-    QCOMPARE(shown, (std::vector<uint32_t>{0x10040004, 0x10070081, 0x10080000, 0x10050000,
-                                           0x10060000, 0x10090001, 0x10040001, 0x10040000,
-                                           0x10040002}));
+    QCOMPARE(shown,
+             (std::vector<uint32_t>{0x10040004, 0x10070081, 0x10080000, 0x10050000, 0x10060000,
+                                    0x10090001, 0x10040001, 0x10040000, 0x10040002}));
     QCOMPARE(rynsim::ReceivedCommandWords(Carrier::kPci, 0).size(), 9u + 2u * 257u);
 
     std::vector<int32_t> waveform(258, 0);
@@ -136,18 +134,42 @@ void Ryn427PageTest::fieldsThatMakeNoSenseGetTheirReplacements_data() {
     QTest::addColumn<QString>("shownBytes");
     QTest::addColumn<float>("usedSampling");
     QTest::addColumn<float>("usedSignal");
-    QTest::newRow("zero sampling, empty signal")
-        << "0" << "" << "1024" << "50.00" << "5.00" << "1024" << 50.0f << 5.0f;
-    QTest::newRow("zero signal") << "500" << "0" << "1024" << "500" << "20.00" << "1024" << 500.0f
-                                 << 20.0f;
-    QTest::newRow("negative frequencies")
-        << "-5" << "-3.5" << "1024" << "50.00" << "20.00" << "1024" << 50.0f << 20.0f;
-    QTest::newRow("signal not a number")
-        << "12.5" << "nan" << "1024" << "12.5" << "20.00" << "1024" << 12.0f << 20.0f;
-    QTest::newRow("minus one bytes")
-        << "500" << "25" << "-1" << "500" << "25" << "1073741823" << 500.0f << 25.0f;
-    QTest::newRow("bytes beyond the field")
-        << "500" << "25" << "5000000000" << "500" << "25" << "1073741823" << 500.0f << 25.0f;
+    QTest::newRow("zero sampling, empty signal") << "0"
+                                                 << ""
+                                                 << "1024"
+                                                 << "50.00"
+                                                 << "5.00"
+                                                 << "1024" << 50.0f << 5.0f;
+    QTest::newRow("zero signal") << "500"
+                                 << "0"
+                                 << "1024"
+                                 << "500"
+                                 << "20.00"
+                                 << "1024" << 500.0f << 20.0f;
+    QTest::newRow("negative frequencies") << "-5"
+                                          << "-3.5"
+                                          << "1024"
+                                          << "50.00"
+                                          << "20.00"
+                                          << "1024" << 50.0f << 20.0f;
+    QTest::newRow("signal not a number") << "12.5"
+                                         << "nan"
+                                         << "1024"
+                                         << "12.5"
+                                         << "20.00"
+                                         << "1024" << 12.0f << 20.0f;
+    QTest::newRow("minus one bytes") << "500"
+                                     << "25"
+                                     << "-1"
+                                     << "500"
+                                     << "25"
+                                     << "1073741823" << 500.0f << 25.0f;
+    QTest::newRow("bytes beyond the field") << "500"
+                                            << "25"
+                                            << "5000000000"
+                                            << "500"
+                                            << "25"
+                                            << "1073741823" << 500.0f << 25.0f;
 }
 
 void Ryn427PageTest::fieldsThatMakeNoSenseGetTheirReplacements() {
@@ -179,8 +201,8 @@ void Ryn427PageTest::savingThenLoadingRestoresEveryStoredControl() {
     {
         CRegEdit reg(zentrim::kPagesKey, "RYN427");
         const std::pair<const char*, const char*> texts[] = {
-            {"Bitstream", "/opt/fw/play.app"}, {"Bytes", "2048"},           {"Address", "4096"},
-            {"SaveFile", "/tmp/play.txt"},     {"SamplingFreq", "250"},     {"SignalFreq", "12.5"}};
+            {"Bitstream", "/opt/fw/play.app"}, {"Bytes", "2048"},       {"Address", "4096"},
+            {"SaveFile", "/tmp/play.txt"},     {"SamplingFreq", "250"}, {"SignalFreq", "12.5"}};
         for (const auto& [name, text] : texts) {
             std::string stored;
             QCOMPARE(reg.GetString(name, &stored), kRegOk);

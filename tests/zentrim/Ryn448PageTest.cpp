@@ -22,13 +22,12 @@ private slots:
     void aPatternTooLongForTheMemoryIsRefused();
     void savingThenLoadingRestoresEveryStoredControl();
     void storedValuesApplyExactly();
+    void theShippedDefaultBitstreamsConfigureTheModule();
 
 private:
     CDlgRyn448* Page() const { return static_cast<CDlgRyn448*>(m_window->Page(2)); }
     void Click(int id) { PageControl(Page(), id)->click(); }
-    void SetText(int id, const QString& text) {
-        PageControl<QLineEdit>(Page(), id)->setText(text);
-    }
+    void SetText(int id, const QString& text) { PageControl<QLineEdit>(Page(), id)->setText(text); }
     QString Text(int id) const { return PageControl<QLineEdit>(Page(), id)->text(); }
     bool Enabled(int id) const { return Page()->GetDlgItem(id)->isEnabled(); }
     void Restart() {
@@ -196,6 +195,25 @@ void Ryn448PageTest::storedValuesApplyExactly() {
     Page()->LoadSettings();  // over a checked box and "Memory data"
     QVERIFY(!PageControl(Page(), IDC_RYN448_ON_BOARD_CLOCK)->isChecked());
     QVERIFY(PageControl(Page(), IDC_RYN448_DIRECT_DATA)->isChecked());
+}
+
+void Ryn448PageTest::theShippedDefaultBitstreamsConfigureTheModule() {
+    {
+        CRegEdit reg(zentrim::kVendorKey, zentrim::kPackageKeyName);
+        QCOMPARE(reg.SetString(zentrim::kInstallDirValue, RYN_SOURCE_DIR "/"), kRegOk);
+    }
+    const std::pair<uint32_t, QString> pages[] = {
+        {1, "/examples/Ryn427/Firmware/RYN427VP7_CPin_CP.app"},
+        {2, "/examples/Ryn448/Firmware/RYN448_RYN224VP30_CP.app"}};
+    for (const auto& [index, path] : pages) {
+        rynsim::SetConfigured(Carrier::kPci, 0, false);
+        CDlgRynFPGA* page = m_window->Page(index);
+        PageControl(page, IDC_DEFAULT_VALUES)->click();
+        QCOMPARE(PageControl<QLineEdit>(page, IDC_BITSTREAM)->text(), RYN_SOURCE_DIR + path);
+        PageControl(page, IDC_CONFIGURE_FPGA)->click();
+        QCOMPARE(PaneLines(*m_window).last(), QString("FPGA configured successfully"));
+        QVERIFY(rynsim::LastConfiguration(Carrier::kPci, 0).configured);
+    }
 }
 
 QObject* NewRyn448PageTest() {
