@@ -137,6 +137,7 @@ TEST_F(Ryn427AcquireTest, AWaveformFromTheHostIsPlayedBackAndStoredAsItsLow16Bit
     for (uint32_t bytes : {1024u, 1030u, 1028u, 4u}) {
         SCOPED_TRACE(bytes);
         rynsim::ClearTrace(Carrier::kPci, 0);
+        const size_t before = Words().size();
         m_host->notified.clear();
         zentrim::Ryn427Request request;
         request.saveFile = "data.txt";
@@ -149,7 +150,8 @@ TEST_F(Ryn427AcquireTest, AWaveformFromTheHostIsPlayedBackAndStoredAsItsLow16Bit
 
         const uint32_t programmed = (bytes + 7) / 8 * 8;
         const std::vector<uint32_t> setup = SetupWords(programmed, 0x100);
-        const std::vector<uint32_t> words = Words();
+        const std::vector<uint32_t> all = Words();
+        const std::vector<uint32_t> words(all.begin() + static_cast<ptrdiff_t>(before), all.end());
         ASSERT_EQ(words.size(), setup.size() + 2 * (bytes / 4) + 1);
         EXPECT_TRUE(std::equal(setup.begin(), setup.end(), words.begin()));
         EXPECT_EQ(words.back(), 0x10040002u);
