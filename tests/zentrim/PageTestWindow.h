@@ -19,10 +19,11 @@ class CPageTestWindow : public CZentrimDlg {
 public:
     CPageTestWindow() = default;
     int m_nEndStatus = -1;
+    std::string m_strStartupError;
 
 protected:
     void EndProcess(int status) override { m_nEndStatus = status; }
-    void ShowStartupError(const std::string&) override {}
+    void ShowStartupError(const std::string& text) override { m_strStartupError = text; }
 };
 
 // A settings file and a working directory of its own for each test.

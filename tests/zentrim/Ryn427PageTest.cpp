@@ -42,7 +42,7 @@ void Ryn427PageTest::init() {
     rynsim::SetFreshModulesConfigured(true);
     rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn427);
     m_window = std::make_unique<CPageTestWindow>();
-    QVERIFY(m_window->OnInitDialog());
+    QVERIFY2(m_window->OnInitDialog(), m_window->m_strStartupError.c_str());
     QVERIFY(Page() != nullptr);
     Click(IDC_DEFAULT_VALUES);
 }
@@ -217,7 +217,7 @@ void Ryn427PageTest::savingThenLoadingRestoresEveryStoredControl() {
 
     m_window.reset();
     m_window = std::make_unique<CPageTestWindow>();
-    QVERIFY(m_window->OnInitDialog());
+    QVERIFY2(m_window->OnInitDialog(), m_window->m_strStartupError.c_str());
     QCOMPARE(Text(IDC_BITSTREAM), QString("/opt/fw/play.app"));
     QCOMPARE(Text(IDC_BYTES), QString("2048"));
     QCOMPARE(Text(IDC_RYN427_ADDRESS), QString("4096"));

@@ -33,7 +33,7 @@ private:
     void Restart() {
         m_window.reset();
         m_window = std::make_unique<CPageTestWindow>();
-        QVERIFY(m_window->OnInitDialog());
+        QVERIFY2(m_window->OnInitDialog(), m_window->m_strStartupError.c_str());
     }
 
     std::unique_ptr<CPageTestPlace> m_place;
@@ -46,7 +46,7 @@ void Ryn448PageTest::init() {
     rynsim::SetFreshModulesConfigured(true);
     rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn448);
     m_window = std::make_unique<CPageTestWindow>();
-    QVERIFY(m_window->OnInitDialog());
+    QVERIFY2(m_window->OnInitDialog(), m_window->m_strStartupError.c_str());
     QVERIFY(Page() != nullptr);
     Click(IDC_DEFAULT_VALUES);
 }
