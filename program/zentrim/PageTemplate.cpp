@@ -7,6 +7,12 @@
 
 #include "ControlIds.h"
 
+namespace {
+
+constexpr int kListLineHeight = 12;
+
+}  // namespace
+
 void CTemplatePage::BuildRows(std::span<const ControlRow> rows) {
     for (const ControlRow& row : rows) {
         const QString text = QString::fromUtf8(row.text);
@@ -41,7 +47,9 @@ void CTemplatePage::BuildRows(std::span<const ControlRow> rows) {
                 AddRadioButton(row.id, text, row.rect);
                 break;
             case ControlKind::kDropDownList:
-                AddComboBox(row.id, row.rect);
+                // The template's height includes the dropped-down list; closed, a list is one
+                // line high.
+                AddComboBox(row.id, {row.rect.x, row.rect.y, row.rect.width, kListLineHeight});
                 break;
         }
     }
