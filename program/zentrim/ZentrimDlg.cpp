@@ -28,6 +28,8 @@
 #include "DlgRyn412.h"
 #include "DlgRyn455.h"
 #include "DlgRyn479.h"
+#include "DlgRyn427.h"
+#include "DlgRyn448.h"
 #include "DlgRynFPGA.h"
 #include "LogPane.h"
 #include "NumberText.h"
@@ -96,11 +98,14 @@ private:
 };
 
 CZentrimDlg::PageFactory CZentrimDlg::ProgramPages() {
-    // The model pages register here as they are added.
     return [](uint32_t index, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
         switch (index) {
-            case 0:
+            case 0:  // Ryn412
                 return new CDlgRyn412(window, static_cast<IFRyn412*>(module));
+            case 1:  // Ryn427
+                return new CDlgRyn427(window, static_cast<IFRyn427*>(module));
+            case 2:  // Ryn448
+                return new CDlgRyn448(window, static_cast<IFRyn448*>(module));
             case 3:  // Ryn455
                 return new CDlgRyn455(window, static_cast<IFRyn455*>(module));
             case 4:  // Ryn479

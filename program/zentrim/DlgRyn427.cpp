@@ -1,0 +1,252 @@
+#include "DlgRyn427.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <cmath>
+
+#include "ControlIds.h"
+#include "ProgramKeys.h"
+#include "RegEdit.h"
+#include "Ryn427Acquire.h"
+
+namespace {
+
+constexpr const char* kSubKey = "RYN427";
+constexpr const char* kDefaultBitstream = "examples/Ryn427/Firmware/RYN427VP7_CPin_CP.app";
+
+constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
+                                 "Negative ramp"};
+
+using K = ControlKind;
+constexpr ControlRow kRows[] = {
+    {-1, K::kGroupBox, "FPGA Configuration", {4, 4, 320, 44}},
+    {-1, K::kStatic, "Bitstream:", {8, 16, 32, 12}},
+    {IDC_BITSTREAM, K::kEdit, "", {44, 16, 264, 12}},
+    {IDC_BROWSE_BITSTREAM, K::kButton, "...", {308, 16, 12, 12}},
+    {IDC_QUICK_CONFIGURATION, K::kCheckBox, "Quick Configuration", {8, 32, 78, 12}},
+    {IDC_CONFIGURE_FPGA, K::kButton, "Configure FPGA", {250, 32, 70, 12}},
+    {-1, K::kGroupBox, "Acquisition", {4, 56, 320, 136}},
+    {IDC_RYN427_FROM_HOST, K::kRadioButton, "From host comport", {8, 68, 76, 10}},
+    {IDC_RYN427_FROM_MXB, K::kRadioButton, "From MXB", {84, 68, 60, 10}},
+    {-1, K::kStatic, "Sampling frequency:", {8, 80, 72, 12}},
+    {IDC_RYN427_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 80, 32, 12}},
+    {-1, K::kStatic, "MHz", {120, 84, 24, 8}},
+    {-1, K::kStatic, "Signal frequency:", {8, 96, 72, 12}},
+    {IDC_RYN427_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 96, 32, 12}},
+    {-1, K::kStatic, "MHz", {120, 100, 24, 8}},
+    {-1, K::kStatic, "Signal selection:", {8, 112, 64, 12}},
+    {IDC_RYN427_SIGNAL_SELECTION, K::kDropDownList, "", {84, 112, 68, 60}},
+    {-1, K::kStatic, "Address:", {8, 128, 60, 12}},
+    {IDC_RYN427_ADDRESS, K::kNumberEdit, "", {84, 128, 48, 12}},
+    {-1, K::kStatic, "Bytes to acquire:", {8, 144, 60, 12}},
+    {IDC_BYTES, K::kNumberEdit, "", {84, 144, 48, 12}},
+    {-1, K::kStatic, "File to save data:", {8, 160, 60, 12}},
+    {IDC_SAVE_FILE, K::kEdit, "", {84, 160, 224, 12}},
+    {IDC_BROWSE_SAVE_FILE, K::kButton, "...", {308, 160, 12, 12}},
+    {IDC_ACQUIRE_DATA, K::kButton, "Acquire data", {250, 176, 70, 12}},
+    {IDC_DEFAULT_VALUES, K::kButton, "Default Values", {4, 216, 68, 12}},
+};
+
+// String values, in the order they are written and read.
+struct TextValue {
+    const char* name;
+    int id;
+};
+constexpr TextValue kTextValues[] = {
+    {"Bitstream", IDC_BITSTREAM},
+    {"Bytes", IDC_BYTES},
+    {"Address", IDC_RYN427_ADDRESS},
+    {"SaveFile", IDC_SAVE_FILE},
+    {"SamplingFreq", IDC_RYN427_SAMPLING_FREQUENCY},
+    {"SignalFreq", IDC_RYN427_SIGNAL_FREQUENCY},
+};
+
+// The acquisition's view of the page: its log, the main window's flows and the notifications of
+// this page's module.
+class CPageHost final : public zentrim::IRyn427Host {
+public:
+    explicit CPageHost(CDlgRynFPGA& page) : m_page(page) {}
+    void AddLog(const std::string& text) override { m_page.AddLog(text); }
+    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override {
+        return m_page.ReadData(buffer, bytes, link);
+    }
+    int StoreData(const char* file, const void* buffer, uint32_t bytes,
+                  uint32_t bitsPerSample) override {
+        return m_page.StoreData(file, buffer, bytes, bitsPerSample);
+    }
+    void InstallCallback() override { m_page.InstallCallback(CDlgRyn427::kModuleIndex); }
+    void RemoveCallback() override { m_page.RemoveCallback(CDlgRyn427::kModuleIndex); }
+
+private:
+    CDlgRynFPGA& m_page;
+};
+
+}  // namespace
+
+CDlgRyn427::CDlgRyn427(CZentrimDlg* mainWindow, IFRyn427* module)
+    : CTemplatePage(kTemplateId, mainWindow), m_pModule(module) {}
+
+void CDlgRyn427::BuildTemplate() {
+    BuildRows(kRows);
+    connect(Button(IDC_RYN427_FROM_HOST), &QAbstractButton::clicked, this,
+            &CDlgRyn427::OnHostComport);
+    connect(Button(IDC_RYN427_FROM_MXB), &QAbstractButton::clicked, this, &CDlgRyn427::OnMxb);
+    connect(Button(IDC_ACQUIRE_DATA), &QAbstractButton::clicked, this, &CDlgRyn427::OnAcquireData);
+}
+
+bool CDlgRyn427::OnInitDialog() {
+    for (const char* text : kSignals) {
+        List(IDC_RYN427_SIGNAL_SELECTION)->addItem(text);
+    }
+    return CTemplatePage::OnInitDialog();
+}
+
+void CDlgRyn427::EnableGenerator(bool enable) {
+    EnableControl(IDC_RYN427_SIGNAL_FREQUENCY, enable);
+    EnableControl(IDC_RYN427_SAMPLING_FREQUENCY, enable);
+    EnableControl(IDC_RYN427_SIGNAL_SELECTION, enable);
+}
+
+void CDlgRyn427::OnHostComport() {
+    const bool host = IsButtonChecked(IDC_RYN427_FROM_HOST);
+    EnableGenerator(host);
+    m_source = host ? zentrim::kRyn427FromHost : zentrim::kRyn427FromMxb;
+}
+
+void CDlgRyn427::OnMxb() {
+    const bool mxb = IsButtonChecked(IDC_RYN427_FROM_MXB);
+    EnableGenerator(!mxb);
+    m_source = mxb ? zentrim::kRyn427FromMxb : zentrim::kRyn427FromHost;
+}
+
+void CDlgRyn427::SetSource(bool fromHost) {
+    SetButtonChecked(fromHost ? IDC_RYN427_FROM_HOST : IDC_RYN427_FROM_MXB, true);
+}
+
+void CDlgRyn427::SetDefaultValues() {
+    SetEditInt(Edit(IDC_RYN427_SAMPLING_FREQUENCY), 500);
+    SetEditInt(Edit(IDC_RYN427_SIGNAL_FREQUENCY), 25);
+    List(IDC_RYN427_SIGNAL_SELECTION)->setCurrentIndex(0);
+    SetControlText(IDC_BYTES, "1024");
+    SetControlText(IDC_SAVE_FILE, GetCurrentDir() + "data.txt");
+    SetControlText(IDC_RYN427_ADDRESS, "0");
+    // The source rules are not run: the generator's fields keep their state until a radio button
+    // is clicked or the page is enabled again.
+    SetSource(true);
+    const std::string installDir = GetInstallDir();
+    if (!installDir.empty()) {
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kDefaultBitstream));
+    }
+}
+
+void CDlgRyn427::ReadParameters() {
+    m_saveFile = ControlText(IDC_SAVE_FILE);
+
+    QLineEdit* sampling = Edit(IDC_RYN427_SAMPLING_FREQUENCY);
+    m_samplingFrequency = static_cast<float>(GetEditInt(sampling, "50"));
+    // Negative frequencies make no more sense than zero, and the generator's phase loops would
+    // never end on a negative period.
+    if (m_samplingFrequency <= 0.0f) {
+        m_samplingFrequency = 50.0f;
+        SetEditFloat(sampling, 50.0f);
+    }
+
+    QLineEdit* signal = Edit(IDC_RYN427_SIGNAL_FREQUENCY);
+    m_signalFrequency = GetEditFloat(signal, "5.00");
+    if (!std::isfinite(m_signalFrequency) || m_signalFrequency <= 0.0f) {
+        m_signalFrequency = 20.0f;
+        SetEditFloat(signal, 20.0f);
+    }
+
+    QLineEdit* bytes = Edit(IDC_BYTES);
+    m_bytes = static_cast<uint32_t>(GetEditInt(bytes, "1024"));
+    if (m_bytes > zentrim::kRyn427MaxBytes) {
+        m_bytes = zentrim::kRyn427MaxBytes;
+        SetEditInt(bytes, static_cast<int32_t>(m_bytes));
+    }
+
+    m_bytesToAvoid = 0;
+    m_hostLink = 0;
+    m_address = static_cast<uint32_t>(GetEditInt(Edit(IDC_RYN427_ADDRESS), "0"));
+    m_signalSelection = static_cast<uint32_t>(List(IDC_RYN427_SIGNAL_SELECTION)->currentIndex());
+    m_source =
+        IsButtonChecked(IDC_RYN427_FROM_HOST) ? zentrim::kRyn427FromHost : zentrim::kRyn427FromMxb;
+}
+
+void CDlgRyn427::OnAcquireData() {
+    CAction action(*this);
+    if (!action) {
+        return;
+    }
+    ClearLog();
+    AddLog("\r\n* Acquire data ...");
+    SetPageState(kPageAcquiring);
+    ReadParameters();
+
+    zentrim::Ryn427Request request;
+    request.saveFile = m_saveFile;
+    request.hostLink = m_hostLink;
+    request.bytes = m_bytes;
+    request.bytesToAvoid = m_bytesToAvoid;
+    request.address = m_address;
+    request.samplingFrequency = m_samplingFrequency;
+    request.signalFrequency = m_signalFrequency;
+    request.signalSelection = m_signalSelection;
+    request.source = m_source;
+    CPageHost host(*this);
+    const int result = zentrim::Ryn427Acquire(m_pModule, host, request);
+
+    SetPageState(kPageIdle);
+    AddLog(result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.");
+}
+
+void CDlgRyn427::EnableParameters(bool enable) {
+    for (int id :
+         {IDC_SAVE_FILE, IDC_BYTES, IDC_RYN427_ADDRESS, IDC_BITSTREAM, IDC_QUICK_CONFIGURATION,
+          IDC_RYN427_SAMPLING_FREQUENCY, IDC_RYN427_SIGNAL_FREQUENCY, IDC_RYN427_SIGNAL_SELECTION,
+          IDC_RYN427_FROM_HOST, IDC_RYN427_FROM_MXB}) {
+        EnableControl(id, enable);
+    }
+    if (enable) {
+        OnHostComport();
+        OnMxb();
+    }
+}
+
+void CDlgRyn427::EnableActions(bool enable) {
+    for (int id : {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_ACQUIRE_DATA}) {
+        EnableControl(id, enable);
+    }
+}
+
+void CDlgRyn427::SaveSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSubKey);
+    for (const TextValue& value : kTextValues) {
+        reg.SetString(value.name, ControlText(value.id));
+    }
+    reg.SetDWORD("SigSel",
+                 static_cast<uint32_t>(List(IDC_RYN427_SIGNAL_SELECTION)->currentIndex()));
+    reg.SetDWORD("HostCP", IsButtonChecked(IDC_RYN427_FROM_HOST) ? 1 : 0);
+}
+
+void CDlgRyn427::LoadSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSubKey);
+    for (const TextValue& value : kTextValues) {
+        std::string text;
+        if (reg.GetString(value.name, &text) == kRegOk) {
+            SetControlText(value.id, text);
+        }
+    }
+    uint32_t number = 0;
+    if (reg.GetDWORD("SigSel", &number) == kRegOk) {
+        SelectStored(IDC_RYN427_SIGNAL_SELECTION, number, 0);
+    }
+    if (reg.GetDWORD("HostCP", &number) == kRegOk) {
+        SetSource(number != 0);
+        OnMxb();
+        OnHostComport();
+    }
+}

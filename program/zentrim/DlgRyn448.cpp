@@ -1,0 +1,218 @@
+#include "DlgRyn448.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <array>
+#include <cmath>
+
+#include "ControlIds.h"
+#include "ModuleFlows.h"
+#include "ProgramKeys.h"
+#include "RegEdit.h"
+#include "Ryn448Output.h"
+
+namespace {
+
+// The page shares the RYN412 page's key; the value names differ.
+constexpr const char* kSubKey = "RYN412";
+constexpr const char* kDefaultBitstream = "examples/Ryn448/Firmware/RYN448_RYN224VP30_CP.app";
+
+constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
+                                 "Negative ramp"};
+
+using K = ControlKind;
+constexpr ControlRow kRows[] = {
+    {-1, K::kGroupBox, "FPGA Configuration", {4, 4, 320, 44}},
+    {-1, K::kStatic, "Bitstream:", {8, 16, 32, 12}},
+    {IDC_BITSTREAM, K::kEdit, "", {44, 16, 264, 12}},
+    {IDC_BROWSE_BITSTREAM, K::kButton, "...", {308, 16, 12, 12}},
+    {IDC_QUICK_CONFIGURATION, K::kCheckBox, "Quick Configuration", {8, 32, 78, 12}},
+    {IDC_CONFIGURE_FPGA, K::kButton, "Configure FPGA", {250, 32, 70, 12}},
+    {-1, K::kGroupBox, "ADC Registers", {4, 56, 320, 104}},
+    {IDC_RYN448_DIRECT_DATA, K::kRadioButton, "Direct data", {8, 68, 60, 10}},
+    {IDC_RYN448_MEMORY_DATA, K::kRadioButton, "Memory data", {84, 68, 60, 10}},
+    {-1, K::kStatic, "Sampling frequency:", {8, 84, 72, 12}},
+    {IDC_RYN448_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 84, 32, 12}},
+    {-1, K::kStatic, "MHz", {120, 88, 24, 8}},
+    {-1, K::kStatic, "Signal frequency:", {8, 100, 72, 12}},
+    {IDC_RYN448_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 100, 32, 12}},
+    {-1, K::kStatic, "MHz", {120, 104, 24, 8}},
+    {-1, K::kStatic, "Signal selection:", {8, 116, 64, 12}},
+    {IDC_RYN448_SIGNAL_SELECTION, K::kDropDownList, "", {84, 116, 68, 60}},
+    {IDC_RYN448_ON_BOARD_CLOCK, K::kCheckBox, "On board clock", {8, 132, 72, 12}},
+    {IDC_RYN448_CONFIGURE_DAC, K::kButton, "Configure DAC", {250, 144, 70, 12}},
+    {IDC_DEFAULT_VALUES, K::kButton, "Default Values", {4, 216, 68, 12}},
+};
+
+struct TextValue {
+    const char* name;
+    int id;
+};
+constexpr TextValue kTextValues[] = {
+    {"Bitstream", IDC_BITSTREAM},
+    {"SamplingFreq", IDC_RYN448_SAMPLING_FREQUENCY},
+    {"SignalFreq", IDC_RYN448_SIGNAL_FREQUENCY},
+};
+
+// The output helpers log through the page.
+class CPageLog final : public zentrim::ILogSink {
+public:
+    explicit CPageLog(CDlgRynFPGA& page) : m_page(page) {}
+    void ClearLog() override { m_page.ClearLog(); }
+    void AppendLog(const std::string& text) override { m_page.AddLog(text); }
+
+private:
+    CDlgRynFPGA& m_page;
+};
+
+}  // namespace
+
+CDlgRyn448::CDlgRyn448(CZentrimDlg* mainWindow, IFRyn448* module)
+    : CTemplatePage(kTemplateId, mainWindow), m_pModule(module) {}
+
+void CDlgRyn448::BuildTemplate() {
+    BuildRows(kRows);
+    connect(Button(IDC_RYN448_DIRECT_DATA), &QAbstractButton::clicked, this,
+            &CDlgRyn448::OnDirectData);
+    connect(Button(IDC_RYN448_MEMORY_DATA), &QAbstractButton::clicked, this,
+            &CDlgRyn448::OnMemoryData);
+    connect(Button(IDC_RYN448_CONFIGURE_DAC), &QAbstractButton::clicked, this,
+            &CDlgRyn448::OnConfigureDac);
+}
+
+bool CDlgRyn448::OnInitDialog() {
+    for (const char* text : kSignals) {
+        List(IDC_RYN448_SIGNAL_SELECTION)->addItem(text);
+    }
+    return CTemplatePage::OnInitDialog();
+}
+
+void CDlgRyn448::EnableSignal(bool enable) {
+    EnableControl(IDC_RYN448_SIGNAL_FREQUENCY, enable);
+    EnableControl(IDC_RYN448_SIGNAL_SELECTION, enable);
+}
+
+void CDlgRyn448::OnDirectData() {
+    EnableSignal(!IsButtonChecked(IDC_RYN448_DIRECT_DATA));
+}
+
+void CDlgRyn448::OnMemoryData() {
+    EnableSignal(IsButtonChecked(IDC_RYN448_MEMORY_DATA));
+}
+
+void CDlgRyn448::SetDirect(bool direct) {
+    SetButtonChecked(direct ? IDC_RYN448_DIRECT_DATA : IDC_RYN448_MEMORY_DATA, true);
+}
+
+void CDlgRyn448::SetDefaultValues() {
+    SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY), 500);
+    SetEditInt(Edit(IDC_RYN448_SIGNAL_FREQUENCY), 25);
+    SetButtonChecked(IDC_RYN448_ON_BOARD_CLOCK, true);
+    List(IDC_RYN448_SIGNAL_SELECTION)->setCurrentIndex(0);
+    SetDirect(false);
+    OnMemoryData();
+    OnDirectData();
+    const std::string installDir = GetInstallDir();
+    if (!installDir.empty()) {
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kDefaultBitstream));
+    }
+}
+
+void CDlgRyn448::ReadParameters() {
+    m_onBoardClock = IsButtonChecked(IDC_RYN448_ON_BOARD_CLOCK) ? 1 : 0;
+
+    QLineEdit* sampling = Edit(IDC_RYN448_SAMPLING_FREQUENCY);
+    const int32_t samplingFrequency = GetEditInt(sampling, "50");
+    // A negative frequency makes no more sense than zero.
+    if (samplingFrequency <= 0) {
+        m_samplingFrequency = 50;
+        SetEditInt(sampling, 50);
+    } else {
+        m_samplingFrequency = static_cast<uint32_t>(samplingFrequency);
+    }
+
+    QLineEdit* signal = Edit(IDC_RYN448_SIGNAL_FREQUENCY);
+    m_signalFrequency = GetEditFloat(signal, "5.00");
+    if (!std::isfinite(m_signalFrequency) || m_signalFrequency <= 0.0f) {
+        m_signalFrequency = 20.0f;
+        SetEditFloat(signal, 20.0f);
+    }
+
+    m_signalSelection = static_cast<uint32_t>(List(IDC_RYN448_SIGNAL_SELECTION)->currentIndex());
+    m_memoryData = IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? zentrim::kRyn448DirectData
+                                                           : zentrim::kRyn448MemoryData;
+}
+
+void CDlgRyn448::OnConfigureDac() {
+    CAction action(*this);
+    if (!action) {
+        return;
+    }
+    ClearLog();
+    AddLog("\r\n* Configuring DACs ...");
+    SetPageState(kPageConfiguringConverters);
+    ReadParameters();
+
+    CPageLog log(*this);
+    const uint32_t result =
+        zentrim::ConfigureOutput(m_pModule, log, m_memoryData, &m_samplingFrequency,
+                                 &m_signalFrequency, m_signalSelection, m_onBoardClock != 0);
+    // Also after a failure: the fields show the values reached.
+    SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY), static_cast<int32_t>(m_samplingFrequency));
+    SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_signalFrequency);
+
+    SetPageState(kPageIdle);
+    AddLog(result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured");
+}
+
+void CDlgRyn448::EnableParameters(bool enable) {
+    for (int id : {IDC_BITSTREAM, IDC_RYN448_SAMPLING_FREQUENCY, IDC_RYN448_SIGNAL_FREQUENCY,
+                   IDC_RYN448_ON_BOARD_CLOCK, IDC_RYN448_SIGNAL_SELECTION, IDC_QUICK_CONFIGURATION,
+                   IDC_RYN448_DIRECT_DATA, IDC_RYN448_MEMORY_DATA}) {
+        EnableControl(id, enable);
+    }
+    if (enable) {
+        OnDirectData();
+        OnMemoryData();
+    }
+}
+
+void CDlgRyn448::EnableActions(bool enable) {
+    for (int id : {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_RYN448_CONFIGURE_DAC}) {
+        EnableControl(id, enable);
+    }
+}
+
+void CDlgRyn448::SaveSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSubKey);
+    for (const TextValue& value : kTextValues) {
+        reg.SetString(value.name, ControlText(value.id));
+    }
+    reg.SetDWORD("OnBoardClk", IsButtonChecked(IDC_RYN448_ON_BOARD_CLOCK) ? 1 : 0);
+    reg.SetDWORD("SigSel",
+                 static_cast<uint32_t>(List(IDC_RYN448_SIGNAL_SELECTION)->currentIndex()));
+    reg.SetDWORD("Direct", IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? 1 : 0);
+}
+
+void CDlgRyn448::LoadSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSubKey);
+    for (const TextValue& value : kTextValues) {
+        std::string text;
+        if (reg.GetString(value.name, &text) == kRegOk) {
+            SetControlText(value.id, text);
+        }
+    }
+    uint32_t number = 0;
+    if (reg.GetDWORD("OnBoardClk", &number) == kRegOk) {
+        SetButtonChecked(IDC_RYN448_ON_BOARD_CLOCK, number != 0);
+    }
+    if (reg.GetDWORD("SigSel", &number) == kRegOk) {
+        SelectStored(IDC_RYN448_SIGNAL_SELECTION, number, 0);
+    }
+    if (reg.GetDWORD("Direct", &number) == kRegOk) {
+        SetDirect(number != 0);
+        OnMemoryData();
+        OnDirectData();
+    }
+}
