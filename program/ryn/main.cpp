@@ -90,6 +90,44 @@ struct Ryn412Options {
     }
 };
 
+// CLI11 would take an unknown command word for an argument of a later subcommand and report
+// something else; the first word at each level that needs a subcommand must name one.
+std::optional<std::string> UnknownCommand(CLI::App& app, int argc, char** argv) {
+    CLI::App* current = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") {
+            return std::nullopt;
+        }
+        if (word.starts_with("-")) {
+            const CLI::Option* option =
+                word.find('=') == std::string::npos ? current->get_option_no_throw(word) : nullptr;
+            if (option != nullptr && option->get_type_size_max() > 0 &&
+                option->get_expected_max() > 0) {
+                ++i;  // its value
+            }
+            continue;
+        }
+        if (current->get_require_subcommand_min() == 0) {
+            return std::nullopt;
+        }
+        CLI::App* next = nullptr;
+        std::string names;
+        for (CLI::App* sub : current->get_subcommands({})) {
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+            if (sub->check_name(word)) {
+                next = sub;
+            }
+        }
+        if (next == nullptr) {
+            const std::string where = current == &app ? "" : current->get_name() + " ";
+            return "unknown " + where + "command \"" + word + "\" (one of: " + names + ")";
+        }
+        current = next;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +223,9 @@ int main(int argc, char** argv) {
                          "run Configure ADC first (the sampling clock goes into the metadata)");
     captureOptions.AddTo(captureCmd, true);
 
+    if (const auto unknown = UnknownCommand(app, argc, argv)) {
+        return ReportMessage(*unknown, kExitUsage);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
