@@ -165,8 +165,9 @@ void Module::WriteRegister(uint32_t address, uint16_t value, const LinkFifos& fi
     Ryn479Rules(address, value, fifos);
     Ryn586Rules(address, value);
     const auto corruption = m_corruptions.find(address);
-    m_registers[address] =
-        corruption == m_corruptions.end() ? value : static_cast<uint16_t>(value ^ corruption->second);
+    m_registers[address] = corruption == m_corruptions.end()
+                               ? value
+                               : static_cast<uint16_t>(value ^ corruption->second);
     m_written.set(address);
 }
 

@@ -169,7 +169,8 @@ StateLock::StateLock(const std::string& statePath) {
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
         return;
     }
-    std::fprintf(stderr, "RynSim: the simulated module is in use by another program (%s); waiting\n",
+    std::fprintf(stderr,
+                 "RynSim: the simulated module is in use by another program (%s); waiting\n",
                  lockPath.c_str());
     while (::flock(m_fd, LOCK_EX) != 0) {
         if (errno != EINTR) {

@@ -19,7 +19,8 @@ struct BoardState {
     Module::SavedState state;
 };
 
-// Text form, one board after another; ReadStates throws std::runtime_error "N: reason" (N the line).
+// Text form, one board after another; ReadStates throws std::runtime_error "N: reason" (N the
+// line).
 void WriteStates(std::ostream& out, const std::vector<BoardState>& boards);
 std::vector<BoardState> ReadStates(std::istream& in);
 

@@ -84,17 +84,17 @@ uint16_t Bench::ReadRegister(uint32_t address) {
 
 void Bench::SendWord(uint32_t word) {
     switch (word >> 28) {
-    case kWriteCommand >> 28:
-        Generic().WriteRegister(word);
-        break;
-    case kReadCommand >> 28:
-        ReadRegister((word >> 16) & 0xFFF);
-        break;
-    default: {
-        Generic().WriteData(&word, sizeof word, kRynLinkComport);
-        OnSend(word, this);
-        break;
-    }
+        case kWriteCommand >> 28:
+            Generic().WriteRegister(word);
+            break;
+        case kReadCommand >> 28:
+            ReadRegister((word >> 16) & 0xFFF);
+            break;
+        default: {
+            Generic().WriteData(&word, sizeof word, kRynLinkComport);
+            OnSend(word, this);
+            break;
+        }
     }
 }
 

@@ -36,9 +36,9 @@ int StoreText(Bench& bench, const CaptureRequest& request, std::vector<uint32_t>
     IFRynFPGA& fpga = bench.Generic();
     if (request.settings.channels != 3) {
         files->push_back(request.output);
-        const int r = zentrim::StoreDataFlow(&fpga, bench, request.output.c_str(),
-                                             words.data() + request.avoid / 4, request.bytes,
-                                             kBitsPerSample);
+        const int r =
+            zentrim::StoreDataFlow(&fpga, bench, request.output.c_str(),
+                                   words.data() + request.avoid / 4, request.bytes, kBitsPerSample);
         if (r != 0) {
             bench.AppendLog("Failed to store data");
         }
@@ -57,10 +57,10 @@ int StoreText(Bench& bench, const CaptureRequest& request, std::vector<uint32_t>
     files->push_back(nameB);
     const size_t skip = request.avoid / 4;
     const uint32_t count = request.bytes / 2;
-    const int ra = zentrim::StoreDataFlow(&fpga, bench, nameA.c_str(), a.data() + skip, count,
-                                          kBitsPerSample);
-    const int rb = zentrim::StoreDataFlow(&fpga, bench, nameB.c_str(), b.data() + skip, count,
-                                          kBitsPerSample);
+    const int ra =
+        zentrim::StoreDataFlow(&fpga, bench, nameA.c_str(), a.data() + skip, count, kBitsPerSample);
+    const int rb =
+        zentrim::StoreDataFlow(&fpga, bench, nameB.c_str(), b.data() + skip, count, kBitsPerSample);
     if (ra != 0 || rb != 0) {
         bench.AppendLog("Failed to store data");
         return 1;
@@ -138,8 +138,8 @@ bool WriteMetadata(const Bench& bench, const CaptureRequest& request,
     if (request.bitstream) {
         char crc[16];
         std::snprintf(crc, sizeof crc, "%08x", bitstreamCrc.value_or(0));
-        meta["bitstream"] = {{"file", *request.bitstream}, {"crc32", crc},
-                             {"quick", request.quick}};
+        meta["bitstream"] = {
+            {"file", *request.bitstream}, {"crc32", crc}, {"quick", request.quick}};
     } else {
         meta["bitstream"] = nullptr;
     }
@@ -155,7 +155,8 @@ bool WriteMetadata(const Bench& bench, const CaptureRequest& request,
 
 std::pair<std::string, std::string> ChannelNames(const std::string& file) {
     const size_t dot = std::min(file.find('.'), file.size());
-    return {file.substr(0, dot) + "A" + file.substr(dot), file.substr(0, dot) + "B" + file.substr(dot)};
+    return {file.substr(0, dot) + "A" + file.substr(dot),
+            file.substr(0, dot) + "B" + file.substr(dot)};
 }
 
 std::optional<uint32_t> FileCrc32(const std::string& path) {
@@ -181,8 +182,7 @@ int RunCapture(Bench& bench, const CaptureRequest& request) {
         bench.Log().Add({LogEntry::Kind::kConfigure, 0, *request.bitstream, request.quick});
         int r = 1;
         const bool whole = RunWatched(fpga, {"configure", 0, {kRynLinkComport}, false}, [&] {
-            r = zentrim::ConfigureFpgaFlow(&fpga, bench, request.bitstream->c_str(),
-                                           request.quick);
+            r = zentrim::ConfigureFpgaFlow(&fpga, bench, request.bitstream->c_str(), request.quick);
         });
         if (!whole) {
             return ReportCancelled();
@@ -223,17 +223,17 @@ int RunCapture(Bench& bench, const CaptureRequest& request) {
     std::vector<std::string> files;
     bool stored = false;
     switch (request.format) {
-    case CaptureFormat::kText:
-        stored = StoreText(bench, request, words, &files) == 0;
-        break;
-    case CaptureFormat::kCsv:
-        files.push_back(request.output);
-        stored = StoreCsv(request, words);
-        break;
-    case CaptureFormat::kRaw:
-        files.push_back(request.output);
-        stored = StoreRaw(request, words);
-        break;
+        case CaptureFormat::kText:
+            stored = StoreText(bench, request, words, &files) == 0;
+            break;
+        case CaptureFormat::kCsv:
+            files.push_back(request.output);
+            stored = StoreCsv(request, words);
+            break;
+        case CaptureFormat::kRaw:
+            files.push_back(request.output);
+            stored = StoreRaw(request, words);
+            break;
     }
     if (!stored) {
         bench.AppendLog("ERROR: Failed to acquire data");

@@ -23,7 +23,7 @@ struct CaptureRequest {
     std::string output;
     CaptureFormat format = CaptureFormat::kText;
     Ryn412Settings settings;
-    bool configureAdc = false;         // run Configure ADC first (the clock is then known)
+    bool configureAdc = false;             // run Configure ADC first (the clock is then known)
     std::optional<std::string> bitstream;  // configure the FPGA first
     bool quick = false;
 };

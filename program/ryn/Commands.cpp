@@ -81,11 +81,10 @@ int RunConfigure(Bench& bench, const std::string& file, bool quick) {
     std::ifstream probe(file, std::ios::binary | std::ios::ate);
     const auto size = static_cast<uint64_t>(std::max<std::streamoff>(probe.tellg(), 0));
     int r = 1;
-    const WatchedCall watched{"configure " + file, quick ? 4 : size, {kRynLinkComport},
-                              ProgressWanted()};
-    const bool whole = RunWatched(fpga, watched, [&] {
-        r = zentrim::ConfigureFpgaFlow(&fpga, bench, file.c_str(), quick);
-    });
+    const WatchedCall watched{
+        "configure " + file, quick ? 4 : size, {kRynLinkComport}, ProgressWanted()};
+    const bool whole = RunWatched(
+        fpga, watched, [&] { r = zentrim::ConfigureFpgaFlow(&fpga, bench, file.c_str(), quick); });
     if (!whole) {
         return ReportCancelled();
     }
@@ -116,8 +115,7 @@ int RunRegisterWrites(Bench& bench, const std::vector<RegisterWrite>& writes, bo
             }
         }
         if (mismatches != 0) {
-            return ReportMessage(std::to_string(mismatches) + " of " +
-                                     std::to_string(last.size()) +
+            return ReportMessage(std::to_string(mismatches) + " of " + std::to_string(last.size()) +
                                      " registers did not read back as written",
                                  kExitMismatch);
         }
@@ -205,8 +203,8 @@ std::vector<RegisterWrite> ReadRegisterFile(const std::string& path, std::string
         if (pair.find('=') == std::string::npos) {
             const auto space = pair.find(' ');
             if (space != std::string::npos) {
-                pair = pair.substr(0, space) + "=" +
-                       pair.substr(pair.find_first_not_of(' ', space));
+                pair =
+                    pair.substr(0, space) + "=" + pair.substr(pair.find_first_not_of(' ', space));
             }
         }
         std::string why;

@@ -12,10 +12,10 @@ namespace ryn::cli {
 
 struct Ryn412Settings {
     uint32_t clockChip = kRyn412ClockChipCdcm7005;
-    uint32_t vcxo = 0;         // 0: 100 MHz, 1: 245.76 MHz
-    int32_t adcDivider = 2;    // divider codes: 0 /1, 1 /2, 2 /3, 3 /4, 4 /6, 5 /8, 6 /16
+    uint32_t vcxo = 0;       // 0: 100 MHz, 1: 245.76 MHz
+    int32_t adcDivider = 2;  // divider codes: 0 /1, 1 /2, 2 /3, 3 /4, 4 /6, 5 /8, 6 /16
     int32_t dacDivider = 1;
-    int32_t channels = 3;      // 1 A, 2 B, 3 AB
+    int32_t channels = 3;  // 1 A, 2 B, 3 AB
     bool twosComplement = false;
     int32_t gain = 4095;
     int32_t offset = 0;

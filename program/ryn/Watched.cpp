@@ -27,8 +27,8 @@ void DrawProgress(const WatchedCall& watched, Clock::duration elapsed, bool done
     if (done) {
         const double rate = seconds > 0 ? static_cast<double>(watched.bytes) / seconds : 0;
         std::fprintf(stderr, "\r%s: %llu bytes in %.2f s (%.0f bytes/s)\033[K\n",
-                     watched.label.c_str(), static_cast<unsigned long long>(watched.bytes),
-                     seconds, rate);
+                     watched.label.c_str(), static_cast<unsigned long long>(watched.bytes), seconds,
+                     rate);
     } else {
         // The library moves the whole block in one transfer and reports no partial count, so
         // the bytes done and the time left are only known at the end.

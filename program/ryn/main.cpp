@@ -131,11 +131,12 @@ std::optional<std::string> UnknownCommand(CLI::App& app, int argc, char** argv) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Bench tasks for the converter modules on the carrier boards, from the command "
-                 "line and from scripts.\nExit status: 0 done, 1 the library or module reported "
-                 "an error, 2 bad arguments (nothing sent), 3 --verify found a mismatch, 4 no "
-                 "module library or no board, 130 cancelled (Ctrl-C).",
-                 "ryn"};
+    CLI::App app{
+        "Bench tasks for the converter modules on the carrier boards, from the command "
+        "line and from scripts.\nExit status: 0 done, 1 the library or module reported "
+        "an error, 2 bad arguments (nothing sent), 3 --verify found a mismatch, 4 no "
+        "module library or no board, 130 cancelled (Ctrl-C).",
+        "ryn"};
     app.require_subcommand(1);
     uint32_t board = 0;
     std::string logFile;
@@ -152,8 +153,9 @@ int main(int argc, char** argv) {
 
     std::string bitstream;
     bool quick = false;
-    auto* configure = app.add_subcommand("configure", "configure the FPGA from a bitstream or "
-                                                      "raw file");
+    auto* configure = app.add_subcommand("configure",
+                                         "configure the FPGA from a bitstream or "
+                                         "raw file");
     configure->add_option("FILE", bitstream, "bitstream (.bit) or raw file")
         ->required()
         ->check(CLI::ExistingFile);
@@ -171,8 +173,9 @@ int main(int argc, char** argv) {
     regWrite->add_flag("--verify", verify, "read every written register back");
     auto* regRead = reg->add_subcommand("read", "read registers");
     regRead->add_option("ADDR", readArgs, "address (0-0xFFF)")->required();
-    auto* regLoad = reg->add_subcommand("load", "write the registers of a file (ADDRESS VALUE "
-                                                "per line, # comments)");
+    auto* regLoad = reg->add_subcommand("load",
+                                        "write the registers of a file (ADDRESS VALUE "
+                                        "per line, # comments)");
     regLoad->add_option("FILE", registerFile, "register file")
         ->required()
         ->check(CLI::ExistingFile);
@@ -186,8 +189,9 @@ int main(int argc, char** argv) {
     auto* ryn412 = app.add_subcommand("Ryn412", "operations of the Ryn412 page");
     ryn412->ignore_case();
     ryn412->require_subcommand(1);
-    auto* ryn412Configure = ryn412->add_subcommand("configure", "Configure ADC: clock chip, "
-                                                                "dividers, DAC levels, control");
+    auto* ryn412Configure = ryn412->add_subcommand("configure",
+                                                   "Configure ADC: clock chip, "
+                                                   "dividers, DAC levels, control");
     ryn412Options.AddTo(ryn412Configure, true);
     auto* ryn412Start = ryn412->add_subcommand("start", "arm an acquisition");
     Ryn412Options startOptions;
@@ -198,8 +202,9 @@ int main(int argc, char** argv) {
     std::string format = "text";
     std::string link = "comport";
     std::string captureBitstream;
-    auto* captureCmd = app.add_subcommand("capture", "acquire data into files, as the page does, "
-                                                     "with FILE.json metadata");
+    auto* captureCmd = app.add_subcommand("capture",
+                                          "acquire data into files, as the page does, "
+                                          "with FILE.json metadata");
     captureCmd->add_option("MODEL", capture.model, "module model")
         ->required()
         ->check(CLI::IsMember({"Ryn412"}, CLI::ignore_case));

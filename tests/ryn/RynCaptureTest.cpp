@@ -8,9 +8,9 @@
 
 namespace {
 
-using ryntest::RynBench;
-using rynsim::Carrier;
 using rynsim::CaptureLayout;
+using rynsim::Carrier;
+using ryntest::RynBench;
 
 constexpr const char* kConfiguredRyn412 = "[pci 0]\nmodel = Ryn412\nconfigured = yes\n";
 
@@ -80,14 +80,16 @@ TEST(RynCapture, OneChannelTextCsvAndRawHoldTheSameSamples) {
         rynsim::CaptureBytes(CaptureLayout::kSamplesB, rynsim::Signal{}, 0, 40);
     const std::vector<uint16_t> samples = Halves(stream, 8, 16, 2, 0);
 
-    ASSERT_EQ(bench.Run({"capture", "Ryn412", "--bytes", "32", "--avoid", "8", "--channels", "B",
-                         "-o", "b.txt"})
+    ASSERT_EQ(bench
+                  .Run({"capture", "Ryn412", "--bytes", "32", "--avoid", "8", "--channels", "B",
+                        "-o", "b.txt"})
                   .status,
               0);
     EXPECT_EQ(bench.ReadFile("b.txt"), TextFile(samples));
 
-    ASSERT_EQ(bench.Run({"capture", "Ryn412", "--bytes", "32", "--avoid", "8", "--channels", "B",
-                         "--format", "csv", "-o", "b.csv"})
+    ASSERT_EQ(bench
+                  .Run({"capture", "Ryn412", "--bytes", "32", "--avoid", "8", "--channels", "B",
+                        "--format", "csv", "-o", "b.csv"})
                   .status,
               0);
     std::string csv = "B\n";
@@ -96,8 +98,9 @@ TEST(RynCapture, OneChannelTextCsvAndRawHoldTheSameSamples) {
     }
     EXPECT_EQ(bench.ReadFile("b.csv"), csv);
 
-    ASSERT_EQ(bench.Run({"capture", "Ryn412", "--bytes", "32", "--avoid", "8", "--channels", "B",
-                         "--format", "raw", "-o", "b.raw"})
+    ASSERT_EQ(bench
+                  .Run({"capture", "Ryn412", "--bytes", "32", "--avoid", "8", "--channels", "B",
+                        "--format", "raw", "-o", "b.raw"})
                   .status,
               0);
     EXPECT_EQ(bench.ReadFile("b.raw"), std::string(stream.begin() + 8, stream.end()));

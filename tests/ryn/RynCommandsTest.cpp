@@ -8,8 +8,8 @@
 
 namespace {
 
-using ryntest::RynBench;
 using rynsim::Carrier;
+using ryntest::RynBench;
 
 constexpr const char* kConfiguredRyn412 = "[pci 0]\nmodel = Ryn412\nconfigured = yes\n";
 
@@ -92,8 +92,7 @@ TEST(RynRegisters, WriteLoadAndReadSendTheirWordsInOrder) {
     bench.WriteFile("regs.txt", "# clock words\n0x10 0x00AB\n0x11=0x0001   # second\n\n");
     ASSERT_EQ(bench.Run({"reg", "load", "regs.txt", "--verify"}).status, 0);
     ASSERT_TRUE(bench.LoadState());
-    EXPECT_EQ(Words(),
-              (std::vector<uint32_t>{0x101000AB, 0x10110001, 0x20100000, 0x20110000}));
+    EXPECT_EQ(Words(), (std::vector<uint32_t>{0x101000AB, 0x10110001, 0x20100000, 0x20110000}));
     EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 0x1C), 0x0004);  // kept from the first run
 
     const auto read = bench.Run({"reg", "read", "0x10", "0x1C"});
@@ -119,8 +118,7 @@ TEST(RynRegisters, AnUnansweredReadEndsWithTheRecordAndStatus1) {
     RynBench bench;  // a fresh module: no configuration, so no register answers
     const auto run = bench.Run({"reg", "read", "0x1C"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("ryn: error 0x000C000A (RynFPGA1"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("ryn: error 0x000C000A (RynFPGA1"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 }
 
@@ -129,19 +127,18 @@ TEST(RynLog, ARecordedRunReplaysToTheSameWords) {
     bench.WriteConfig("[pci 0]\nmodel = Ryn412\n");
     bench.WriteFile("design.bit", Bitstream());
     ASSERT_EQ(bench.Run({"--log", "setup.log", "configure", "design.bit"}).status, 0);
-    ASSERT_EQ(bench.Run({"--log", "regs.log", "reg", "write", "--verify", "0x1C=0x8", "0x21=7"})
-                  .status,
-              0);
-    ASSERT_EQ(bench.Run({"--log", "adc.log", "Ryn412", "configure", "--clock-chip", "ad9510"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        bench.Run({"--log", "regs.log", "reg", "write", "--verify", "0x1C=0x8", "0x21=7"}).status,
+        0);
+    ASSERT_EQ(
+        bench.Run({"--log", "adc.log", "Ryn412", "configure", "--clock-chip", "ad9510"}).status, 0);
     ASSERT_TRUE(bench.LoadState());
     const std::vector<uint32_t> recorded = Words();
     ASSERT_GT(recorded.size(), 20u);
 
     // One log of the whole setup, replayed on a fresh module.
-    const std::string setup = bench.ReadFile("setup.log") + bench.ReadFile("regs.log") +
-                              bench.ReadFile("adc.log");
+    const std::string setup =
+        bench.ReadFile("setup.log") + bench.ReadFile("regs.log") + bench.ReadFile("adc.log");
     EXPECT_NE(setup.find(" configure design.bit\n"), std::string::npos);
     EXPECT_NE(setup.find(" word 0x101c0008\n"), std::string::npos);
     bench.WriteFile("bench.log", setup);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using ryntest::RynBench;
 using rynsim::Carrier;
+using ryntest::RynBench;
 
 struct Refusal {
     std::vector<std::string> args;
@@ -30,9 +30,11 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"Ryn412", "explode"}, 2, "unknown Ryn412 command \"explode\" (one of: configure, start)"},
         {{"Ryn412", "configure", "--gain", "5000"}, 2, "--gain"},
         {{"Ryn412", "configure", "--adc-divider", "5"}, 2, "--adc-divider"},
-        {{"reg", "write", "0x1000=1"}, 2,
+        {{"reg", "write", "0x1000=1"},
+         2,
          "register address \"0x1000\" is not a number from 0 to 0xFFF"},
-        {{"reg", "write", "0x10=0x10000"}, 2,
+        {{"reg", "write", "0x10=0x10000"},
+         2,
          "register value \"0x10000\" is not a number from 0 to 0xFFFF"},
         {{"reg", "write", "0x10"}, 2, "\"0x10\" is not ADDRESS=VALUE"},
         {{"reg", "write", "0x10=1", "-5=2"}, 2, "register address \"-5\""},
@@ -46,7 +48,8 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"capture", "Ryn412", "--bytes", "16"}, 2, "--output is required"},
         {{"capture", "Ryn412", "--bytes", "16", "-o", "x", "--format", "xml"}, 2, "xml"},
         {{"capture", "Ryn412", "--bytes", "16", "-o", "x", "--channels", "C"}, 2, "--channels"},
-        {{"capture", "Ryn412", "--bytes", "268435456", "--avoid", "4", "-o", "x"}, 2,
+        {{"capture", "Ryn412", "--bytes", "268435456", "--avoid", "4", "-o", "x"},
+         2,
          "--bytes and --avoid together exceed"},
     };
     for (const Refusal& refusal : refusals) {
