@@ -25,6 +25,9 @@ public:
 
     // The generic object, through a recorder of its errors.
     RecordingModule& Generic() { return *m_recorder; }
+    // The generic object itself, for the cancels of another thread (the recorder is this
+    // thread's).
+    IFRynFPGA& GenericForCancel() { return *m_fpga; }
     IFRyn412& Ryn412();
     IFRyn479& Ryn479();
     CommandLog& Log() { return m_log; }

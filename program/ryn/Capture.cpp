@@ -181,9 +181,11 @@ int RunCapture(Bench& bench, const CaptureRequest& request) {
         bitstreamCrc = FileCrc32(*request.bitstream);
         bench.Log().Add({LogEntry::Kind::kConfigure, 0, *request.bitstream, request.quick});
         int r = 1;
-        const bool whole = RunWatched(fpga, {"configure", 0, {kRynLinkComport}, false}, [&] {
-            r = zentrim::ConfigureFpgaFlow(&fpga, bench, request.bitstream->c_str(), request.quick);
-        });
+        const bool whole =
+            RunWatched(bench.GenericForCancel(), {"configure", 0, {kRynLinkComport}, false}, [&] {
+                r = zentrim::ConfigureFpgaFlow(&fpga, bench, request.bitstream->c_str(),
+                                               request.quick);
+            });
         if (!whole) {
             return ReportCancelled();
         }
@@ -209,7 +211,7 @@ int RunCapture(Bench& bench, const CaptureRequest& request) {
     std::vector<uint32_t> words((total + 3) / 4);
     int r = 1;
     const WatchedCall watched{"capture", total, {request.link}, ProgressWanted()};
-    const bool whole = RunWatched(fpga, watched, [&] {
+    const bool whole = RunWatched(bench.GenericForCancel(), watched, [&] {
         r = zentrim::ReadDataFlow(&fpga, bench, words.data(), static_cast<uint32_t>(total),
                                   request.link, zentrim::ReadTimeout{});
     });
