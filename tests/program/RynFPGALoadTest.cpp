@@ -85,6 +85,7 @@ TEST(RynFPGALoadTest, LoadingAgainKeepsTheBindingAndTheDestructorCallsNothing) {
 
 TEST(RynFPGALoadTest, TheBuiltLibraryOpensAndClosesEveryPagedModel) {
     rynsim::ResetWorld();
+    rynsim::SetConfigured(rynsim::Carrier::kPci, 0, true);  // so that it decodes command words
     CRynFPGALoad loader;
     IFRynFPGA* generic = loader.RynFPGAOpen(0);
     IFRyn412* ryn412 = loader.Ryn412Open(0);
