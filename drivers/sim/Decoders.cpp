@@ -133,6 +133,9 @@ Cdcm7005Settings Module::DecodeCdcm7005() const {
 
 DacState Module::Dac() const {
     DacState dac = m_dac;
+    dac.commands = Trimmed(m_dac.commands);
+    dac.chipWrites = Trimmed(m_dac.chipWrites);
+    dac.controlWrites = Trimmed(m_dac.controlWrites);
     dac.outputEnabled = (m_registers[9] & 0x0010) != 0;
     dac.control = m_registers[0];
     return dac;

@@ -172,7 +172,7 @@ void Module::Ryn448Rules(uint32_t address, uint16_t value) {
     } else {
         command.data[1] = static_cast<uint16_t>(m_registers[0x903] & 0xFFF);
     }
-    m_dac.commands.push_back(command);
+    Record(m_dac.commands, command);
     const uint32_t data = static_cast<uint32_t>(command.data[1]) << 16 | command.data[0];
     const auto store = [&](const DacCommand& point, DacBank& bank) {
         for (uint16_t sample : point.data) {
@@ -180,9 +180,9 @@ void Module::Ryn448Rules(uint32_t address, uint16_t value) {
         }
     };
     if (value == 1) {
-        m_dac.chipWrites.emplace_back(command.address, data);
+        Record(m_dac.chipWrites, std::pair<uint16_t, uint32_t>{command.address, data});
     } else if (value == 5) {
-        m_dac.controlWrites.emplace_back(command.address, data);
+        Record(m_dac.controlWrites, std::pair<uint16_t, uint32_t>{command.address, data});
         if (command.address == 0x12 || command.address == 0x22) {
             const uint32_t c = command.address == 0x22 ? 1 : 0;
             DacChannel& channel = m_dac.channels[c];

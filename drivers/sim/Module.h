@@ -101,6 +101,28 @@ private:
     void WriteRegister(uint32_t address, uint16_t value, const LinkFifos& fifos);
     uint32_t Answer(uint32_t address);
 
+    // Appends to a record list within the command-word limit. The oldest entries go in blocks,
+    // so the list holds up to twice the limit; Trimmed gives the last `limit` of them.
+    template <typename T>
+    void Record(std::vector<T>& list, const T& entry) const {
+        if (!m_commandWordLimit.enabled) {
+            return;
+        }
+        list.push_back(entry);
+        const size_t last = m_commandWordLimit.last;
+        if (last != 0 && list.size() >= 2 * last) {
+            list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(last));
+        }
+    }
+    template <typename T>
+    std::vector<T> Trimmed(const std::vector<T>& list) const {
+        const size_t last = m_commandWordLimit.last;
+        if (last == 0 || list.size() <= last) {
+            return list;
+        }
+        return {list.end() - static_cast<std::ptrdiff_t>(last), list.end()};
+    }
+
     void Arm(Rule rule, CaptureLayout layout, uint64_t length = kEndless,
              const SampleFormat& format = {});
     void Disarm(Rule rule);

@@ -192,8 +192,9 @@ RYNSIM_API void ClearTrace(Carrier carrier, uint32_t index);
 // Command words the module decoded on its command port, in order (configuration data excluded).
 RYNSIM_API std::vector<uint32_t> ReceivedCommandWords(Carrier carrier, uint32_t index);
 
-// How much a board keeps of its trace and of its command words, so that a long run stays bounded.
-// Default: everything (what tests want).
+// How much a board keeps of its trace and of its command words (and of the Ryn448 DAC command
+// lists, which follow the command-word limit), so that a long run stays bounded. Default:
+// everything (what tests want).
 struct RecordLimit {
     bool enabled = true;  // false: nothing is recorded
     size_t last = 0;      // non-zero: only the last entries are kept (a ring)
@@ -266,8 +267,8 @@ enum class CaptureLayout {
 RYNSIM_API CaptureLayout ActiveCapture(Carrier carrier, uint32_t index);
 RYNSIM_API const char* CaptureLayoutName(CaptureLayout layout);
 
-// What the converters put into their sample fields (Ryn412: control register 0x1C bit 2 and the
-// test-mode bits 9-10 of ADC words 3 (channel A) and 6 (channel B)).
+// What the converters put into their sample fields (Ryn412: control register 0x1C bit 2, Ryn455:
+// bit 12, and the test-mode bits 9-10 of ADC words 3 (channel A) and 6 (channel B)).
 enum class TestPattern : uint32_t {
     kOff = 0,           // the converted signal
     kMidScale = 1,      // every sample mid-scale
@@ -291,10 +292,10 @@ RYNSIM_API std::vector<uint8_t> CaptureBytes(CaptureLayout layout, const Signal&
                                              uint64_t offset, size_t bytes,
                                              const SampleFormat& format = {});
 
-// Whether a link can carry a model's capture or playback data (kAny: every data link). The
-// command port carries data of every model; on a PCI carrier Ryn412, Ryn455 and Ryn479 captures
-// also travel over QLK, and no model sends data over the high-speed channels. Other links stay
-// silent: their reads wait for queued bytes only.
+// Whether a link can carry a model's capture or playback data. The command port (comport or USB
+// link) carries data of every model; QLK carries Ryn412, Ryn455 and Ryn479 captures (and those of
+// kAny); no model sends data over the high-speed channels. Other links stay silent: their reads
+// wait for queued bytes only. A capture runs on the first link that reads from it.
 RYNSIM_API bool CarriesData(Model model, Link link);
 
 // Captures that end after a byte count the host programmed: Ryn455 latches registers 0x10

@@ -69,6 +69,8 @@ std::vector<uint32_t> Join(std::vector<uint32_t> head, const std::vector<uint32_
 
 const Ryn479AdcSettings kAdcSettings{1, 128, 0, 0, 7};
 const int16_t kOnePoint[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+const Ryn455Control kRyn455BothPairs{0, 0, 0, 0, 0, 0, 3, 3, 0, 0};
+const Ryn586ClockSettings kRyn586Clock{0, 0, 0, 2};
 
 std::vector<SlotCall> Calls() {
     return {
@@ -237,6 +239,142 @@ std::vector<SlotCall> Calls() {
          {0x10220055, 0x102D0066, 0x20220000, 0x20230000, 0x20240000, 0x20250000, 0x202A0000,
           0x202B0000, 0x202C0000, 0x202D0000},
          0x00660055},
+
+        // Ryn412, slots 17 to 20.
+        {"Ryn412",
+         17,
+         On<IFRyn412>([](IFRyn412* m) {
+             m->ResetDevices(1);
+             return 0u;
+         }),
+         {0x10000000, 0x1000006E, 0x10000000}},
+        {"Ryn412",
+         18,
+         On<IFRyn412>([](IFRyn412* m) {
+             m->ConfigureConverters(3, nullptr, 1, nullptr, 0);
+             return 0u;
+         }),
+         {0x10020002, 0x10030600},
+         0,
+         22},
+        {"Ryn412",
+         19,
+         On<IFRyn412>([](IFRyn412* m) {
+             m->SetControl(nullptr);
+             return 0u;
+         }),
+         {0x101C0308}},
+        {"Ryn412",
+         20,
+         On<IFRyn412>([](IFRyn412* m) {
+             m->StartAcquisition(nullptr);
+             return 0u;
+         }),
+         {0x101C0300, 0x10000040, 0x10000000, 0x101C0308}},
+
+        // Ryn427, slots 17 to 19.
+        {"Ryn427",
+         17,
+         On<IFRyn427>([](IFRyn427* m) {
+             m->SetupPlayback(1024, 0x00010002);
+             return 0u;
+         }),
+         {0x10040004, 0x10070080, 0x10080000, 0x10050002, 0x10060001, 0x10090001, 0x10040001,
+          0x10040000}},
+        {"Ryn427",
+         18,
+         On<IFRyn427>([](IFRyn427* m) {
+             m->StartPlayback();
+             return 0u;
+         }),
+         {0x10040002}},
+        {"Ryn427",
+         19,
+         On<IFRyn427>([](IFRyn427* m) {
+             const uint32_t sample = 0x12345678;
+             m->WriteMemory(&sample, 4);
+             return 0u;
+         }),
+         {0x100B5678, 0x100C0000}},
+
+        // Ryn455, slots 17 to 20.
+        {"Ryn455",
+         17,
+         On<IFRyn455>([](IFRyn455* m) {
+             m->ResetDevices();
+             return 0u;
+         }),
+         {0x10000000, 0x100000C7, 0x10000000}},
+        {"Ryn455",
+         18,
+         On<IFRyn455>([](IFRyn455* m) {
+             m->ConfigureConverters(3, 0, 2);
+             return 0u;
+         }),
+         {0x10020000, 0x10030600},
+         0,
+         43},
+        {"Ryn455",
+         19,
+         On<IFRyn455>([](IFRyn455* m) {
+             m->SetControl(&kRyn455BothPairs);
+             return 0u;
+         }),
+         {0x101C0F24}},
+        {"Ryn455",
+         20,
+         On<IFRyn455>([](IFRyn455* m) {
+             m->StartAcquisition(&kRyn455BothPairs, 0x12345678);
+             return 0u;
+         }),
+         {0x101C0F00, 0x100000C0, 0x10000000, 0x10105678, 0x10119234, 0x10111234, 0x101C0F24}},
+
+        // Ryn586, slots 17 to 22.
+        {"Ryn586",
+         17,
+         On<IFRyn586>([](IFRyn586* m) {
+             m->ResetDevices();
+             return 0u;
+         }),
+         {0x10010008, 0x10010000}},
+        {"Ryn586",
+         18,
+         On<IFRyn586>([](IFRyn586* m) { return m->ConfigureModule(0, &kRyn586Clock); }),
+         {0x10011850, 0x10100240},
+         0,
+         111},
+        {"Ryn586",
+         19,
+         On<IFRyn586>([](IFRyn586* m) {
+             int16_t a[2] = {};
+             int16_t b[2] = {};
+             return m->ReadChannelsAB(8, a, b);
+         }),
+         {0x10600001}},
+        {"Ryn586",
+         20,
+         On<IFRyn586>([](IFRyn586* m) {
+             int16_t c[2] = {};
+             int16_t d[2] = {};
+             return m->ReadChannelsCD(8, c, d);
+         }),
+         {0x10600002}},
+        {"Ryn586",
+         21,
+         On<IFRyn586>([](IFRyn586* m) {
+             m->WriteRegister(0x00010A50);
+             return uint32_t{m->ReadRegister1()};
+         }),
+         {0x10010A50, 0x20010000},
+         0x0A50},
+        {"Ryn586",
+         22,
+         On<IFRyn586>([](IFRyn586* m) {
+             return uint32_t{std::string(m->GetStatusText(3)) ==
+                             "ERROR: DCM - ADC AB DCM is not locked"};
+         }),
+         {},
+         1},
     };
 }
 

@@ -180,6 +180,14 @@ TEST_F(DriverTest, TraceAndCommandWordsCanBeCappedOrSwitchedOff) {
     EXPECT_EQ(trace.front().data, LittleEndian(0x10040003));
     EXPECT_EQ(rynsim::ReceivedCommandWords(Carrier::kPci, 0),
               (std::vector<uint32_t>{0x10040004, 0x10040005}));
+    // Ryn448 DAC commands follow the command-word limit.
+    for (const int code : {1, 5, 7, 5, 1}) {
+        WriteRegister(board, 0x900, static_cast<uint16_t>(code));
+    }
+    const rynsim::DacState dac = rynsim::DecodedDac(Carrier::kPci, 0);
+    ASSERT_EQ(dac.commands.size(), 2u);
+    EXPECT_EQ(dac.commands[0].code, 5);
+    EXPECT_EQ(dac.commands[1].code, 1);
     rynsim::SetTraceLimit(Carrier::kPci, 0, {false, 0});
     rynsim::SetCommandWordLimit(Carrier::kPci, 0, {false, 0});
     WriteRegister(board, 4, 6);

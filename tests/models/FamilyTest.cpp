@@ -18,7 +18,8 @@ using rynsim::Carrier;
 using rynsim::Link;
 using rynsim::TraceKind;
 
-const char* const kModels[] = {"Ryn436", "Ryn448", "Ryn463", "Ryn479"};
+const char* const kModels[] = {"Ryn412", "Ryn427", "Ryn436", "Ryn448",
+                               "Ryn455", "Ryn463", "Ryn479", "Ryn586"};
 
 std::vector<uint8_t> Bytes(size_t count, uint8_t first) {
     std::vector<uint8_t> bytes(count);

@@ -63,9 +63,14 @@ IFRynFPGA* ModelFixture::OpenByName(const std::string& model) {
 
 void ModelFixture::Collect(uint32_t word, void* context) {
     auto* self = static_cast<ModelFixture*>(context);
-    const std::lock_guard lock(self->m_mutex);
-    self->m_sent.push_back(word);
-    self->m_times.push_back(Clock::now());
+    {
+        const std::lock_guard lock(self->m_mutex);
+        self->m_sent.push_back(word);
+        self->m_times.push_back(Clock::now());
+    }
+    if (self->m_afterSent) {
+        self->m_afterSent(word);
+    }
 }
 
 std::vector<uint32_t> ModelFixture::SentWords() const {

@@ -76,6 +76,10 @@ protected:
     // Both views hold exactly the expected words, in order.
     void ExpectWords(const std::vector<uint32_t>& expected, const std::string& what) const;
 
+    // Runs in the send callback after each word is recorded, on the caller's thread: a test makes
+    // the simulated module act at a chosen point of a sequence with it.
+    std::function<void(uint32_t)> m_afterSent;
+
 private:
     static void Collect(uint32_t word, void* context);
 
