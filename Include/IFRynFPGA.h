@@ -14,26 +14,60 @@ inline constexpr uint32_t kRynLinkQlk = 1;
 // Mode value of the channel operations.
 inline constexpr uint32_t kRynModeChannel = 0;
 
+// Every failure is a thrown RYNExc; nothing returns an error code. On a USB carrier every transfer
+// and cancel goes over the USB link, whatever link, mode or channel says. Once a close (of this or
+// any other object) has closed the carrier drivers, every operation that needs the board raises
+// 0x000C0008; the others still serve.
 struct IFRynFPGA {
+    // Also deletes "RawData.tmp" in the current directory; never calls the board.
     virtual ~IFRynFPGA() = default;
+    // Resets the module and sends the file over link 0 in one transfer (a name containing ".bit"
+    // is extracted first; quick sends only the end word), then waits 100 ms. A file that cannot
+    // be read raises 0x000C0001, a bitstream without data 0x000C0002.
     virtual void ConfigureFPGA(const char* fileName, bool quick) = 0;
+    // Fills bytes from high-speed channel `channel` (mode 0; other modes do nothing). A null
+    // buffer or no bytes does nothing; a time-out raises 0x000C000A.
     virtual void ReadChannel(void* buffer, uint32_t bytes, uint32_t mode, uint32_t channel) = 0;
+    // Fills bytes from link 0 (comport) or 1 (QLK); other links, a null buffer or no bytes do
+    // nothing; a time-out raises 0x000C000A.
     virtual void ReadData(void* buffer, uint32_t bytes, uint32_t link) = 0;
+    // Sends bytes over high-speed channel `channel` (mode 0; other modes do nothing). A null
+    // buffer or no bytes does nothing; a time-out raises 0x000C000A.
     virtual void WriteChannel(const void* buffer, uint32_t bytes, uint32_t mode,
                               uint32_t channel) = 0;
+    // Sends bytes over link 0 (comport) or 1 (QLK); other links, a null buffer or no bytes do
+    // nothing; a time-out raises 0x000C000A.
     virtual void WriteData(const void* buffer, uint32_t bytes, uint32_t link) = 0;
+    // Ends a channel transfer blocked on another thread (mode 0; other modes do nothing); that
+    // transfer raises the driver's cancel error, and an error of the cancel itself passes on.
     virtual void CancelChannel(uint32_t mode, uint32_t channel) = 0;
+    // Ends a transfer on link 0 or 1 blocked on another thread; other links do nothing. As
+    // CancelChannel otherwise.
     virtual void CancelData(uint32_t link) = 0;
+    // Sends word | 0x10000000 over link 0 with a 1000 ms time-out (the caller's time-out is put
+    // back), then reports it to the send callback; a failed send reports nothing.
     virtual void WriteRegister(uint32_t word) = 0;
+    // Writes the samples as decimal text lines. A null buffer raises 0x000C0003, a file that
+    // cannot be opened or written 0x000C0004 (the file is left as it was), a width of 0 or above
+    // 64 bits 0x000C0005.
     virtual void StoreDataToFile(const char* fileName, const void* data, uint32_t bytes,
                                  uint32_t bitsPerSample, const uint16_t* options) = 0;
+    // A null fn stops the reports. Safe to call from within the callback.
     virtual void SetCallback(SendCallback fn, void* context) = 0;
+    // Either pointer may be null.
     virtual void GetCallback(SendCallback* fn, void** context) = 0;
+    // Resets the module (a USB board's reset); board errors pass on.
     virtual void ResetModule() = 0;
+    // Resets a PCI carrier; on a USB carrier it does nothing.
     virtual void ResetCarrier() = 0;
+    // Fills bytes / 4 samples of a test signal (type 0-4; other types do nothing). A null
+    // buffer or no bytes raises 0x000C0003; a zero rate or frequency zeroes the buffer.
     virtual void GenerateWaveform(uint32_t type, int32_t amplitude, float sampleRate,
                                   float signalFreq, int32_t* buffer, uint32_t bytes) = 0;
+    // Time-out of the next transfers in milliseconds; 0 means none (a transfer waits until it
+    // completes or is cancelled). Never raises.
     virtual void SetTimeout(uint32_t milliseconds) = 0;
+    // 0 when transfers wait without limit (the setting of a new object).
     virtual uint32_t GetTimeout() = 0;
 };
 

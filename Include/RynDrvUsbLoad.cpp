@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DriverExports.h"
 #include "LastError.h"
 #include "MessageBox.h"
 #include "RynErrorCodes.h"
@@ -9,10 +10,22 @@
 namespace {
 constexpr const char* kRynSourceFile = "../Include/RynDrvUsbLoad.cpp";
 
-template <typename Fn>
-void Resolve(ryn::platform::LibraryHandle library, Fn& slot, const char* name) {
-    slot = ryn::platform::ResolveFunction<Fn>(library, name);
-}
+using L = CRynDrvUsbLoad;
+// In the order they are checked.
+constexpr DriverExport<L> kExports[] = {
+    Export<L, &L::RynUsbOpen>("RynUsbOpen"),
+    Export<L, &L::RynUsbClose>("RynUsbClose"),
+    Export<L, &L::RynUsbOpenBoard>("RynUsbOpenBoard"),
+    Export<L, &L::RynUsbCloseBoard>("RynUsbCloseBoard"),
+    Export<L, &L::RynUsbGetBoardCount>("RynUsbGetBoardCount"),
+    Export<L, &L::RynUsbGetBoardIndex>("RynUsbGetBoardIndex"),
+    Export<L, &L::RynUsbGetBoardInfo>("RynUsbGetBoardInfo"),
+    Export<L, &L::RynUsbGetError>("RynUsbGetError"),
+    Export<L, &L::RynUsbSetRefreshCallback>("RynUsbSetRefreshCallback"),
+    Export<L, &L::RynUsbSetHWStatusCallback>("RynUsbSetHWStatusCallback"),
+    Export<L, &L::RynUsbGetDLLVer>("RynUsbGetDLLVer"),
+};
+
 }  // namespace
 
 CRynDrvUsbLoad::CRynDrvUsbLoad() {
@@ -36,67 +49,19 @@ void CRynDrvUsbLoad::Load() {
     m_hLibrary = ryn::platform::LoadLibraryByName("RynDrvUsb.dll");
     if (m_hLibrary == nullptr) {
         const uint32_t systemError = ryn::platform::LastError();
+        ReportLoadFailure("RynDrvUsb.dll");
         char code[256];
         std::snprintf(code, sizeof code, "%x", systemError);
         ryn::platform::ShowMessageBox(code);
         RYN_RAISE_TEXT(ryn::kErrDrvUsbLoad, "Could not find RynDrvUsb.dll");
     }
-    Resolve(m_hLibrary, RynUsbOpen, "RynUsbOpen");
-    Resolve(m_hLibrary, RynUsbClose, "RynUsbClose");
-    Resolve(m_hLibrary, RynUsbOpenBoard, "RynUsbOpenBoard");
-    Resolve(m_hLibrary, RynUsbCloseBoard, "RynUsbCloseBoard");
-    Resolve(m_hLibrary, RynUsbGetBoardIndex, "RynUsbGetBoardIndex");
-    Resolve(m_hLibrary, RynUsbGetBoardCount, "RynUsbGetBoardCount");
-    Resolve(m_hLibrary, RynUsbGetBoardInfo, "RynUsbGetBoardInfo");
-    Resolve(m_hLibrary, RynUsbGetError, "RynUsbGetError");
-    Resolve(m_hLibrary, RynUsbSetRefreshCallback, "RynUsbSetRefreshCallback");
-    Resolve(m_hLibrary, RynUsbSetHWStatusCallback, "RynUsbSetHWStatusCallback");
-    Resolve(m_hLibrary, RynUsbGetDLLVer, "RynUsbGetDLLVer");
-
-    const struct {
-        const void* fn;
-        const char* text;
-    } checks[] = {
-        {reinterpret_cast<const void*>(RynUsbOpen), "Could not locate RynUsbOpen() function."},
-        {reinterpret_cast<const void*>(RynUsbClose), "Could not locate RynUsbClose() function."},
-        {reinterpret_cast<const void*>(RynUsbOpenBoard),
-         "Could not locate RynUsbOpenBoard() function."},
-        {reinterpret_cast<const void*>(RynUsbCloseBoard),
-         "Could not locate RynUsbCloseBoard() function."},
-        {reinterpret_cast<const void*>(RynUsbGetBoardCount),
-         "Could not locate RynUsbGetBoardCount() function."},
-        {reinterpret_cast<const void*>(RynUsbGetBoardIndex),
-         "Could not locate RynUsbGetBoardIndex() function."},
-        {reinterpret_cast<const void*>(RynUsbGetBoardInfo),
-         "Could not locate RynUsbGetBoardInfo() function."},
-        {reinterpret_cast<const void*>(RynUsbGetError),
-         "Could not locate RynUsbGetError() function."},
-        {reinterpret_cast<const void*>(RynUsbSetRefreshCallback),
-         "Could not locate RynUsbSetRefreshCallback() function."},
-        {reinterpret_cast<const void*>(RynUsbSetHWStatusCallback),
-         "Could not locate RynUsbSetHWStatusCallback() function."},
-        {reinterpret_cast<const void*>(RynUsbGetDLLVer),
-         "Could not locate RynUsbGetDLLVer() function."},
-    };
-    for (const auto& check : checks) {
-        if (check.fn == nullptr) {
-            RYN_RAISE_TEXT(ryn::kErrDrvUsbLoad, check.text);
-        }
+    if (const auto* missing = ResolveExports(*this, m_hLibrary, kExports)) {
+        RYN_RAISE_TEXT(ryn::kErrDrvUsbLoad, MissingExportText(missing->name).text);
     }
 }
 
 void CRynDrvUsbLoad::Unload() {
     ryn::platform::UnloadLibrary(m_hLibrary);
     m_hLibrary = nullptr;
-    RynUsbOpen = nullptr;
-    RynUsbClose = nullptr;
-    RynUsbOpenBoard = nullptr;
-    RynUsbCloseBoard = nullptr;
-    RynUsbGetBoardIndex = nullptr;
-    RynUsbGetBoardCount = nullptr;
-    RynUsbGetBoardInfo = nullptr;
-    RynUsbGetError = nullptr;
-    RynUsbSetRefreshCallback = nullptr;
-    RynUsbSetHWStatusCallback = nullptr;
-    RynUsbGetDLLVer = nullptr;
+    ResetExports(*this, kExports);
 }

@@ -23,6 +23,9 @@ inline constexpr uint32_t kErrDriverOpen = 0x000C0007;
 inline constexpr uint32_t kErrBoardOpen = 0x000C0008;
 inline constexpr uint32_t kErrBurstSize = 0x000C0009;
 inline constexpr uint32_t kErrTimeout = 0x000C000A;
+// An object whose carrier driver was closed (by the close of any object) has no interface to its
+// board any more.
+inline constexpr uint32_t kErrDriverClosed = kErrBoardOpen;
 
 // Codes of the carrier drivers that the simulated ones raise too.
 inline constexpr uint32_t kErrComportWriteCancelled = 0x00020001;

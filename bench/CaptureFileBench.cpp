@@ -2,7 +2,9 @@
 // the bare write of the finished text (the limit).
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,8 +30,8 @@ const std::vector<int16_t>& Samples() {
     return samples;
 }
 
-void SetItems(benchmark::State& state, const std::string& file) {
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
+void SetItems(benchmark::State& state, const std::string& file, size_t samples = kSamples) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * samples));
     std::FILE* in = std::fopen(file.c_str(), "rb");
     std::fseek(in, 0, SEEK_END);
     state.counters["file_MB"] = static_cast<double>(std::ftell(in)) / 1e6;
@@ -41,9 +43,10 @@ void BM_Store_Library(benchmark::State& state) {
     const auto& samples = Samples();
     for (auto _ : state) {
         ryn::StoreSamplesToFile(file.c_str(), samples.data(),
-                                static_cast<uint32_t>(samples.size() * 2), kBits, nullptr);
+                                static_cast<uint32_t>(samples.size() * 2),
+                                static_cast<uint32_t>(state.range(0)), nullptr);
     }
-    SetItems(state, file);
+    SetItems(state, file, state.range(0) == 32 ? kSamples / 2 : kSamples);
 }
 
 void BM_Store_NaiveFprintf(benchmark::State& state) {
@@ -75,10 +78,48 @@ void BM_Store_WriteOnlyLimit(benchmark::State& state) {
     SetItems(state, file);
 }
 
+// The library's way (text gathered in 1 MiB blocks, CR LF, the last line without an end) with
+// std::to_chars for the digits instead of the library's own digit-pair writer.
+void BM_Store_ToChars(benchmark::State& state) {
+    const std::string file = rynbench::Scratch().File("to_chars.txt");
+    const auto& samples = Samples();
+    constexpr size_t kBlock = 1 << 20;
+    std::vector<char> block(kBlock);
+    for (auto _ : state) {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        size_t used = 0;
+        const auto format = [&](char* at, size_t i) {
+            if (state.range(0) == 32) {
+                int32_t value;
+                std::memcpy(&value, samples.data() + 2 * i, sizeof value);
+                return std::to_chars(at, block.data() + kBlock, value).ptr;
+            }
+            return std::to_chars(at, block.data() + kBlock,
+                                 static_cast<uint32_t>(int32_t{samples[i]}) & kMask)
+                .ptr;
+        };
+        const size_t count = state.range(0) == 32 ? samples.size() / 2 : samples.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (kBlock - used < 16) {
+                std::fwrite(block.data(), 1, used, out);
+                used = 0;
+            }
+            char* end = format(block.data() + used, i);
+            end[0] = '\r';
+            end[1] = '\n';
+            used = static_cast<size_t>(end + 2 - block.data());
+        }
+        std::fwrite(block.data(), 1, used - 2, out);
+        std::fclose(out);
+    }
+    SetItems(state, file, state.range(0) == 32 ? kSamples / 2 : kSamples);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Store_ToChars)->Arg(kBits)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store_WriteOnlyLimit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Store_Library)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Store_Library)->Arg(kBits)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store_NaiveFprintf)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,15 +1,23 @@
 #include "CaptureFile.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Clock.h"
 #include "RynErrorCodes.h"
-#include "RynFPGA1.h"
+#include "RynExc.h"
+#include "SourceNames.h"
 #include "UniqueFile.h"
 
 namespace {
@@ -53,31 +61,11 @@ unsigned DecimalDigits(uint64_t value) {
     return estimate + 1 - (odd < kPowersOfTen[estimate] ? 1 : 0);
 }
 
-// Writes value in decimal at out, two digits per step from the right; returns the end.
-template <typename Unsigned>
-char* WriteDecimal(char* out, Unsigned value) {
-    char* const end = out + DecimalDigits(value);
-    char* first = end;
-    while (value >= 100) {
-        const auto pair = static_cast<size_t>(value % 100);
-        value = static_cast<Unsigned>(value / 100);
-        first -= 2;
-        std::memcpy(first, kDigitPairs.data() + 2 * pair, 2);
-    }
-    if (value >= 10) {
-        std::memcpy(first - 2, kDigitPairs.data() + 2 * static_cast<size_t>(value), 2);
-    } else {
-        first[-1] = static_cast<char>('0' + value);
-    }
-    return end;
-}
-
-char* WriteSigned(char* out, int32_t value) {
-    if (value >= 0) {
-        return WriteDecimal(out, static_cast<uint32_t>(value));
-    }
-    *out++ = '-';
-    return WriteDecimal(out, 0u - static_cast<uint32_t>(value));
+// Values wider than 16 bits: std::to_chars is as fast as a hand-rolled writer here (see
+// bench/README.md). out has room for the longest value.
+template <typename Integer>
+char* WriteDecimal(char* out, Integer value) {
+    return std::to_chars(out, out + kMaxSampleBytes, value).ptr;
 }
 
 // The common case of samples up to 16 bits, below 100000: all five digits and the line end are
@@ -107,38 +95,38 @@ char* WriteShortLine(char* out, uint32_t value) {
 class BlockWriter {
 public:
     explicit BlockWriter(std::FILE* file)
-        : m_file(file), m_block(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
+        : m_pFile(file), m_pBlock(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
 
     // Room for one more sample's text.
     char* Reserve() {
-        if (kBlockBytes - m_used < kMaxSampleBytes) {
+        if (kBlockBytes - m_nUsed < kMaxSampleBytes) {
             Flush();
         }
-        return m_block.get() + m_used;
+        return m_pBlock.get() + m_nUsed;
     }
-    void Commit(char* end) { m_used = static_cast<size_t>(end - m_block.get()); }
+    void Commit(char* end) { m_nUsed = static_cast<size_t>(end - m_pBlock.get()); }
     // Takes back the last bytes appended; they are still in the block.
-    void Retract(size_t length) { m_used -= length; }
+    void Retract(size_t length) { m_nUsed -= length; }
     void Append(const char* text, size_t length) {
-        if (kBlockBytes - m_used < length) {
+        if (kBlockBytes - m_nUsed < length) {
             Flush();
         }
-        std::memcpy(m_block.get() + m_used, text, length);
-        m_used += length;
+        std::memcpy(m_pBlock.get() + m_nUsed, text, length);
+        m_nUsed += length;
     }
     void Flush() {
-        if (m_used != 0 && std::fwrite(m_block.get(), 1, m_used, m_file) != m_used) {
-            m_failed = true;
+        if (m_nUsed != 0 && std::fwrite(m_pBlock.get(), 1, m_nUsed, m_pFile) != m_nUsed) {
+            m_bFailed = true;
         }
-        m_used = 0;
+        m_nUsed = 0;
     }
-    bool Failed() const { return m_failed; }
+    bool Failed() const { return m_bFailed; }
 
 private:
-    std::FILE* m_file;
-    std::unique_ptr<char[]> m_block;
-    size_t m_used = 0;
-    bool m_failed = false;
+    std::FILE* m_pFile;
+    std::unique_ptr<char[]> m_pBlock;
+    size_t m_nUsed = 0;
+    bool m_bFailed = false;
 };
 
 // The line that dates an acquisition: an empty line, then DD/MM/YYYY at hh:mm:ss.
@@ -191,7 +179,7 @@ void WriteAllSamples(BlockWriter& writer, const uint8_t* data, uint32_t bytes, u
         });
     } else if (bits == 32) {
         WriteSamples<int32_t>(writer, data, bytes / 4, [](char* out, int32_t element) {
-            return EndLine(WriteSigned(out, element));
+            return EndLine(WriteDecimal(out, element));
         });
     } else {
         const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
@@ -200,6 +188,79 @@ void WriteAllSamples(BlockWriter& writer, const uint8_t* data, uint32_t bytes, u
         });
     }
 }
+
+// Where the text goes until it is complete, so that a failed store leaves the file as it was: a
+// new or replaced file is written beside its name and renamed over it at the end; an appended file
+// is cut back to its old length. A target that is not a regular file (a device) is written
+// straight, as there is nothing to rename over.
+class CaptureTarget {
+public:
+    CaptureTarget(const char* fileName, bool append) : m_sName(fileName) {
+        struct stat existing {};
+        const bool exists = ::stat(fileName, &existing) == 0;
+        if (exists && S_ISDIR(existing.st_mode)) {
+            return;
+        }
+        if (append || (exists && !S_ISREG(existing.st_mode))) {
+            m_hFile.reset(std::fopen(fileName, append ? "ab" : "wb"));
+            if (m_hFile && append && std::fseek(m_hFile.get(), 0, SEEK_END) == 0) {
+                m_nOldLength = std::ftell(m_hFile.get());
+            }
+            return;
+        }
+        static std::atomic<uint32_t> s_nCounter{0};
+        m_sTemp = m_sName + "." + std::to_string(::getpid()) + "-" +
+                  std::to_string(s_nCounter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(m_sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            m_sTemp.clear();
+            return;
+        }
+        if (exists) {
+            (void)::fchmod(fd, existing.st_mode & 07777);  // a replaced file keeps its mode
+        }
+        m_hFile.reset(::fdopen(fd, "wb"));
+        if (!m_hFile) {
+            ::close(fd);
+            std::remove(m_sTemp.c_str());
+            m_sTemp.clear();
+        }
+    }
+    ~CaptureTarget() {
+        if (m_bCommitted) {
+            return;
+        }
+        m_hFile.reset();
+        if (!m_sTemp.empty()) {
+            std::remove(m_sTemp.c_str());
+        } else if (m_nOldLength >= 0) {
+            (void)::truncate(m_sName.c_str(), m_nOldLength);
+        }
+    }
+    CaptureTarget(const CaptureTarget&) = delete;
+    CaptureTarget& operator=(const CaptureTarget&) = delete;
+
+    std::FILE* Stream() const { return m_hFile.get(); }
+
+    // Puts the text in place; false (the file left as it was) when any of it did not get there.
+    [[nodiscard]] bool Commit(bool writeFailed) {
+        if (!CloseChecked(m_hFile) || writeFailed) {
+            return false;
+        }
+        if (!m_sTemp.empty() && std::rename(m_sTemp.c_str(), m_sName.c_str()) != 0) {
+            return false;
+        }
+        m_bCommitted = true;
+        return true;
+    }
+
+private:
+    std::string m_sName;
+    std::string m_sTemp;  // the file beside the name, when there is one
+    UniqueFile m_hFile;
+    long m_nOldLength = -1;  // an appended file's length before the store
+    bool m_bCommitted = false;
+};
 
 }  // namespace
 
@@ -212,12 +273,15 @@ void StoreSamplesToFile(const char* fileName, const void* data, uint32_t bytes,
     }
     const bool append = options != nullptr && (*options & 0x00FF) != 0;
     const bool timestamp = options != nullptr && (*options & 0xFF00) != 0;
-    // Binary mode: the CR LF line ends are written as such, so the file reads the same everywhere.
-    UniqueFile file(fileName != nullptr ? std::fopen(fileName, append ? "ab" : "wb") : nullptr);
-    if (!file) {
+    if (fileName == nullptr) {
         RYN_RAISE(kErrOpenFile);
     }
-    BlockWriter writer(file.get());
+    // Binary mode: the CR LF line ends are written as such, so the file reads the same everywhere.
+    CaptureTarget target(fileName, append);
+    if (target.Stream() == nullptr) {
+        RYN_RAISE(kErrOpenFile);
+    }
+    BlockWriter writer(target.Stream());
     if (timestamp) {
         WriteTimestamp(writer);
     }
@@ -227,20 +291,17 @@ void StoreSamplesToFile(const char* fileName, const void* data, uint32_t bytes,
     // The header lines stay in the file even when the width turns out to be wrong.
     if (bitsPerSample == 0 || bitsPerSample > 64) {
         writer.Flush();
-        file.reset();
+        if (!target.Commit(writer.Failed())) {
+            RYN_RAISE(kErrOpenFile);
+        }
         RYN_RAISE(kErrBitCount);
     }
     WriteAllSamples(writer, static_cast<const uint8_t*>(data), bytes, bitsPerSample);
     writer.Flush();
     // A file that did not take every byte must not pass as stored.
-    if (!CloseChecked(file) || writer.Failed()) {
+    if (!target.Commit(writer.Failed())) {
         RYN_RAISE(kErrOpenFile);
     }
 }
 
 }  // namespace ryn
-
-void CRynFPGA::StoreDataToFile(const char* fileName, const void* data, uint32_t bytes,
-                               uint32_t bitsPerSample, const uint16_t* options) {
-    ryn::StoreSamplesToFile(fileName, data, bytes, bitsPerSample, options);
-}

@@ -24,12 +24,17 @@ bool IsBitstreamName(const char* fileName) {
 
 }  // namespace
 
+// Its files and buffers are released on the way out, so an error passes on as a plain record.
 void CRynFPGA::ConfigureFPGA(const char* fileName, bool quick) {
-    if (IsBitstreamName(fileName) && !quick) {
-        ExtractRawData(fileName, m_szRawFile);
-        LoadRawFile(m_szRawFile, false);
-    } else {
-        LoadRawFile(fileName, quick);
+    try {
+        if (IsBitstreamName(fileName) && !quick) {
+            ExtractRawData(fileName, m_szRawFile);
+            LoadRawFile(m_szRawFile, false);
+        } else {
+            LoadRawFile(fileName, quick);
+        }
+    } catch (RYNExc& error) {
+        throw RYNExc(error);
     }
     ryn::platform::SleepMs(kSettleMs);
 }

@@ -1,9 +1,11 @@
 #include "Drivers.h"
 
 #include "RynErrorCodes.h"
+#include "SourceNames.h"
+#include "TransferGuard.h"
 
 namespace {
-constexpr const char* kRynSourceFile = "RynFPGA.cpp";
+constexpr const char* kRynSourceFile = kRynEntrySource;
 }
 
 CRynDrvLoad* g_pDrvLoad = nullptr;
@@ -30,6 +32,8 @@ void OpenDrivers() {
 }
 
 void CloseDrivers() {
+    // Nothing may run inside a driver, or touch one of its board objects, once it is unloaded.
+    CTransferGuard::CloseEveryBoard();
     if (g_pDrvLoad != nullptr) {
         g_pDrvLoad->RynClose();
         delete g_pDrvLoad;

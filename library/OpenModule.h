@@ -7,9 +7,7 @@
 #include "Drivers.h"
 #include "RynErrorCodes.h"
 #include "RynExc.h"
-
-// Name recorded in the errors of the entry points.
-inline constexpr const char* kRynEntrySource = "RynFPGA.cpp";
+#include "SourceNames.h"
 
 // The board that an open with this index uses: exactly one of the two is set.
 struct FoundBoard {

@@ -3,16 +3,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
-#include <mutex>
+#include <optional>
 
-#include "Event.h"
 #include "IFRynFPGA.h"
 #include "RynBoard.h"
+#include "SourceNames.h"
 #include "Thread.h"
-
-// Name recorded in the errors of the module core.
-inline constexpr const char* kRynCoreSource = "RynFPGA1.cpp";
+#include "TransferGuard.h"
 
 class CRynFPGA : public IFRynFPGA {
 public:
@@ -54,18 +51,13 @@ protected:
     void NotifySent(uint32_t word);
 
 private:
-    // Where a transfer stands, as the caller and the watchdog settle it between them.
-    enum class TransferState { kIdle, kRunning, kCancelled };
-    static constexpr uint32_t kKeepChannel = 0xFFFFFFFF;
-
-    void WatchdogLoop();
-    void CancelForTimeout();
-    // Runs the board calls of one transfer under the watchdog and turns a cancel caused by the
-    // time-out into the time-out error.
+    // Cancels every board call a transfer of this object may be blocked in.
+    void CancelInFlight();
+    // Runs the board calls of one transfer under the watchdog: a channel, when given, becomes the
+    // one a time-out cancels. A cancel caused by the time-out becomes the time-out error, one
+    // caused by a close of the drivers the closed-driver error.
     template <typename BoardCalls>
-    void RunTimed(uint32_t channel, BoardCalls&& calls);
-    void BeginTransfer(uint32_t channel);
-    bool EndTransfer();  // true when the watchdog cancelled the transfer
+    void RunTimed(std::optional<uint32_t> channel, BoardCalls&& calls);
 
     void UsbRead(void* buffer, uint32_t bytes);
     void UsbWrite(const void* buffer, uint32_t bytes);
@@ -76,19 +68,12 @@ private:
 
     SendCallback m_pfnCallback = nullptr;
     void* m_pCallbackContext = nullptr;
-    std::atomic<bool> m_bTimedOut{false};
     std::atomic<bool> m_bNoTimeout{true};
     std::atomic<uint32_t> m_nTimeoutMs{5000};
-    ryn::platform::AutoResetEvent m_hStop;
-    ryn::platform::AutoResetEvent m_hStart;
-    ryn::platform::AutoResetEvent m_hDone;
-    ryn::platform::AutoResetEvent m_hAck;
     std::atomic<uint32_t> m_nChannel{0};
     IRynBoard* const m_pBoard;
     IRynUsbBoard* const m_pUsbBoard;
     const char* const m_szRawFile = "RawData.tmp";
     ryn::platform::ReentrantLock m_csCallback;
-    std::mutex m_transferMutex;
-    TransferState m_transferState = TransferState::kIdle;
-    ryn::platform::Thread m_hWatchdog;  // last: starts once everything above exists
+    CTransferGuard m_cGuard;  // last: its watchdog starts once everything above exists
 };

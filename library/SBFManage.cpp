@@ -1,13 +1,13 @@
 #include "SBFManage.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
 
 #include "RynErrorCodes.h"
-#include "RynFPGA1.h"
+#include "RynExc.h"
+#include "SourceNames.h"
 #include "UniqueFile.h"
 
 namespace {
@@ -19,44 +19,40 @@ constexpr size_t kExtractBlockBytes = 1 << 20;
 constexpr uint8_t kStartMarker[4] = {0xBC, 0xBC, 0xBC, 0xBC};
 constexpr uint8_t kEndMarker[4] = {0x00, 0xBC, 0xBC, 0xBC};  // 0xBCBCBC00, little-endian
 
-constexpr uint8_t ReverseByte(uint8_t value) {
-    uint8_t reversed = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        reversed = static_cast<uint8_t>(reversed << 1 | ((value >> bit) & 1));
-    }
-    return reversed;
-}
+// 16 bytes as two 64-bit lanes. Written with vector types, the compiler emits vector code at
+// any optimisation level, so the build users run is as fast as the one the figures come from.
+using Block = uint64_t __attribute__((vector_size(16)));
+constexpr size_t kBlockBytes = sizeof(Block);
 
-constexpr std::array<uint8_t, 256> MakeReverseTable() {
-    std::array<uint8_t, 256> table{};
-    for (size_t i = 0; i < table.size(); ++i) {
-        table[i] = ReverseByte(static_cast<uint8_t>(i));
-    }
-    return table;
-}
-
-constexpr std::array<uint8_t, 256> kReverseTable = MakeReverseTable();
-
-// Eight bytes at a time: swap neighbouring bits, then bit pairs, then nibbles, inside every byte.
-uint64_t ReverseBitsInEachByte(uint64_t word) {
-    word = (word >> 1 & 0x5555555555555555ULL) | (word & 0x5555555555555555ULL) << 1;
-    word = (word >> 2 & 0x3333333333333333ULL) | (word & 0x3333333333333333ULL) << 2;
-    word = (word >> 4 & 0x0F0F0F0F0F0F0F0FULL) | (word & 0x0F0F0F0F0F0F0F0FULL) << 4;
-    return word;
+// Swaps neighbouring bits, then bit pairs, then nibbles, inside every byte.
+Block ReverseBitsInEachByte(Block block) {
+    const Block ones = {~0ULL, ~0ULL};
+    const Block m1 = ones & 0x5555555555555555ULL;
+    const Block m2 = ones & 0x3333333333333333ULL;
+    const Block m4 = ones & 0x0F0F0F0F0F0F0F0FULL;
+    block = (block >> 1 & m1) | (block & m1) << 1;
+    block = (block >> 2 & m2) | (block & m2) << 2;
+    block = (block >> 4 & m4) | (block & m4) << 4;
+    return block;
 }
 
 }  // namespace
 
+// One reversal for every byte: whole blocks in place, the last partial one through a zero-padded
+// copy.
 void ReverseBitOrder(uint8_t* data, size_t count) {
     size_t i = 0;
-    for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        word = ReverseBitsInEachByte(word);
-        std::memcpy(data + i, &word, sizeof word);
+    for (; i + kBlockBytes <= count; i += kBlockBytes) {
+        Block block;
+        std::memcpy(&block, data + i, kBlockBytes);
+        block = ReverseBitsInEachByte(block);
+        std::memcpy(data + i, &block, kBlockBytes);
     }
-    for (; i < count; ++i) {
-        data[i] = kReverseTable[data[i]];
+    if (i < count) {
+        Block block{};
+        std::memcpy(&block, data + i, count - i);
+        block = ReverseBitsInEachByte(block);
+        std::memcpy(data + i, &block, count - i);
     }
 }
 

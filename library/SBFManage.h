@@ -23,19 +23,19 @@ public:
     CSBFManage& operator=(const CSBFManage&) = delete;
 
     // Opens the bitstream (closing any opened before) and finds its configuration data.
-    uint32_t Open(const char* fileName);
+    [[nodiscard]] uint32_t Open(const char* fileName);
     // Offset of the first 0xFF byte of the open file.
-    uint32_t FindStart(uint32_t* position);
+    [[nodiscard]] uint32_t FindStart(uint32_t* position);
     // Opens fileName and reads its configuration data, bit-reversed, into buffer. With a length
     // below the data size, stores the size in length and answers kBufferTooSmall; on success
     // length holds the number of bytes read.
-    uint32_t GetRawData(const char* fileName, uint8_t* buffer, uint32_t* length);
+    [[nodiscard]] uint32_t GetRawData(const char* fileName, uint8_t* buffer, uint32_t* length);
 
     // Number of configuration bytes of the open file.
     uint32_t DataSize() const { return m_nFileSize - m_nDataStart; }
     // Reads the next count configuration bytes of the open file, bit-reversed; the first read
     // after Open starts at the data start. kCannotOpen when the file ends early or fails.
-    uint32_t ReadData(uint8_t* buffer, uint32_t count);
+    [[nodiscard]] uint32_t ReadData(uint8_t* buffer, uint32_t count);
 
 private:
     void Close();

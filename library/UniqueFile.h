@@ -11,7 +11,7 @@ struct FileCloser {
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Closes the stream now and tells whether everything written to it reached the file.
-inline bool CloseChecked(UniqueFile& file) {
+[[nodiscard]] inline bool CloseChecked(UniqueFile& file) {
     std::FILE* stream = file.release();
     if (stream == nullptr) {
         return true;

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "RynErrorCodes.h"
-#include "RynFPGA1.h"
+#include "RynExc.h"
+#include "SourceNames.h"
 
 namespace {
 
@@ -159,8 +160,3 @@ void GenerateWaveform(uint32_t type, int32_t amplitude, float sampleRate, float 
 }
 
 }  // namespace ryn
-
-void CRynFPGA::GenerateWaveform(uint32_t type, int32_t amplitude, float sampleRate,
-                                float signalFreq, int32_t* buffer, uint32_t bytes) {
-    ryn::GenerateWaveform(type, amplitude, sampleRate, signalFreq, buffer, bytes);
-}

@@ -15,13 +15,13 @@ struct AutoResetEvent::Waiter {
 };
 
 void AutoResetEvent::Set() {
-    std::lock_guard lock(m_mutex);
-    for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it) {
+    std::lock_guard lock(m_csState);
+    for (auto it = m_vecWaiters.begin(); it != m_vecWaiters.end(); ++it) {
         Waiter* waiter = *it;
         std::lock_guard waiterLock(waiter->mutex);
         if (waiter->served == nullptr && !waiter->closed) {
             waiter->served = this;
-            m_waiters.erase(it);
+            m_vecWaiters.erase(it);
             waiter->wake.notify_one();
             return;
         }
@@ -30,7 +30,7 @@ void AutoResetEvent::Set() {
 }
 
 void AutoResetEvent::Reset() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_csState);
     m_bSignalled = false;
 }
 
@@ -46,7 +46,7 @@ WaitResult AutoResetEvent::WaitEither(AutoResetEvent& first, AutoResetEvent& sec
 }
 
 bool AutoResetEvent::TakeOrEnlist(Waiter* waiter) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_csState);
     {
         std::lock_guard waiterLock(waiter->mutex);
         if (waiter->served != nullptr) {
@@ -58,13 +58,14 @@ bool AutoResetEvent::TakeOrEnlist(Waiter* waiter) {
             return true;
         }
     }
-    m_waiters.push_back(waiter);
+    m_vecWaiters.push_back(waiter);
     return false;
 }
 
 void AutoResetEvent::Withdraw(Waiter* waiter) {
-    std::lock_guard lock(m_mutex);
-    m_waiters.erase(std::remove(m_waiters.begin(), m_waiters.end(), waiter), m_waiters.end());
+    std::lock_guard lock(m_csState);
+    m_vecWaiters.erase(std::remove(m_vecWaiters.begin(), m_vecWaiters.end(), waiter),
+                       m_vecWaiters.end());
 }
 
 WaitResult AutoResetEvent::WaitAny(AutoResetEvent* const* events, size_t count,

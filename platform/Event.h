@@ -25,11 +25,11 @@ public:
     // Clears a pending signal, if any.
     void Reset();
     // True when the event was signalled within the time limit.
-    bool Wait(uint32_t milliseconds = kWaitForever);
+    [[nodiscard]] bool Wait(uint32_t milliseconds = kWaitForever);
 
     // Waits until either event is signalled and consumes that one signal only.
-    static WaitResult WaitEither(AutoResetEvent& first, AutoResetEvent& second,
-                                 uint32_t milliseconds = kWaitForever);
+    [[nodiscard]] static WaitResult WaitEither(AutoResetEvent& first, AutoResetEvent& second,
+                                               uint32_t milliseconds = kWaitForever);
 
 private:
     struct Waiter;
@@ -37,9 +37,9 @@ private:
     bool TakeOrEnlist(Waiter* waiter);
     void Withdraw(Waiter* waiter);
 
-    std::mutex m_mutex;
+    std::mutex m_csState;
     bool m_bSignalled = false;
-    std::vector<Waiter*> m_waiters;
+    std::vector<Waiter*> m_vecWaiters;
 };
 
 }  // namespace ryn::platform

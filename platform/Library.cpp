@@ -14,6 +14,8 @@ namespace ryn::platform {
 
 namespace {
 
+thread_local std::string t_sLastLoadFailure;
+
 bool EndsWithNoCase(const std::string& text, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return text.size() >= n && strncasecmp(text.c_str() + text.size() - n, suffix, n) == 0;
@@ -75,10 +77,16 @@ LibraryHandle LoadLibraryByName(const char* name) {
     if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         return handle;
     }
+    const char* reason = ::dlerror();
+    t_sLastLoadFailure = reason != nullptr ? reason : "";
     // dlopen leaves no reliable errno: tell "not there" from "there but unusable" ourselves.
     const bool present = candidate.find('/') != std::string::npos ? FileExists(candidate) : false;
     SetLastError(present ? ENOEXEC : ENOENT);
     return nullptr;
+}
+
+std::string LastLoadFailure() {
+    return t_sLastLoadFailure;
 }
 
 void* ResolveExport(LibraryHandle library, const char* name) {

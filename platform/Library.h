@@ -16,6 +16,9 @@ std::string LibraryFileName(const std::string& name);
 // library or program that asks), then in the system's order. Null on failure; LastError() then
 // tells why.
 LibraryHandle LoadLibraryByName(const char* name);
+// The system's own words for the calling thread's last failed load (which file, which missing
+// dependency or symbol), or "" after none.
+std::string LastLoadFailure();
 
 // The export's address, or null when the library has no such export.
 void* ResolveExport(LibraryHandle library, const char* name);

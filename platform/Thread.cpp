@@ -7,10 +7,10 @@
 
 namespace ryn::platform {
 
-Thread::Thread(const char* name, std::function<void()> body) : m_thread(std::move(body)) {
+Thread::Thread(const char* name, std::function<void()> body) : m_hThread(std::move(body)) {
     if (name != nullptr) {
         // Named from here, so the name is there as soon as the constructor returns.
-        ::pthread_setname_np(m_thread.native_handle(), std::string(name).substr(0, 15).c_str());
+        ::pthread_setname_np(m_hThread.native_handle(), std::string(name).substr(0, 15).c_str());
     }
 }
 

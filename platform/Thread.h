@@ -19,13 +19,13 @@ public:
     ~Thread() { Join(); }
 
     void Join() {
-        if (m_thread.joinable()) {
-            m_thread.join();
+        if (m_hThread.joinable()) {
+            m_hThread.join();
         }
     }
 
 private:
-    std::thread m_thread;
+    std::thread m_hThread;
 };
 
 // A lock its owner may take again while it holds it.

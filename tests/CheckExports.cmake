@@ -4,7 +4,7 @@ execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols 
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-set(models Ryn436 Ryn448 Ryn463 Ryn479)
+set(models Ryn412 Ryn427 Ryn436 Ryn448 Ryn455 Ryn463 Ryn479 Ryn586)
 set(expected RynFPGAOpen RynFPGAClose RynGetBoardCount RynGetBoardIndex RynGetBoardInfo
     RynUsbGetBoardInfo RynGetError RynUsbGetError
     Ryn412Close Ryn427Close Ryn436Close Ryn448Close Ryn455Close Ryn463Close Ryn479Close

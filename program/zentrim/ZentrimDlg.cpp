@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "AboutDlg.h"
 #include "ControlIds.h"
@@ -541,7 +542,11 @@ void CZentrimDlg::OnOK() {
     }
     {
         // One pass for other programs: all pages and the tab, or none of them yet.
-        zentrim::RegistryLock pass(zentrim::RegistryStore::DefaultPath());
+        const zentrim::RegistryStore store;
+        std::unique_ptr<zentrim::RegistryLock> pass;
+        if (store.IsWritable()) {
+            pass = std::make_unique<zentrim::RegistryLock>(store.Path());
+        }
         for (CDlgRynFPGA* page : m_pPages) {
             if (page != nullptr) {
                 page->SaveSettings();

@@ -6,6 +6,7 @@
 
 #include "DriverFixture.h"
 #include "ScenarioDir.h"
+#include "StderrCapture.h"
 
 namespace ryntest {
 namespace {
@@ -132,10 +133,10 @@ TEST_F(ConfigFileTest, AMissingFileIsReportedAsUnreadable) {
 TEST_F(ConfigFileTest, ABadFileNamedInTheEnvironmentFailsEachDriversOpenWithAMessage) {
     const std::string path = File("[pci]\nboards = 2\n[pci 0]\nsignal = wobble\n");
     const ConfigVariable variable(path);
-    testing::internal::CaptureStderr();
+    ryntest::StderrCapture capture;
     const int pci = m_drivers.rynOpen();
     const int usb = m_drivers.usbOpen(0);
-    const std::string stderrText = testing::internal::GetCapturedStderr();
+    const std::string stderrText = capture.Text();
     m_drivers.rynClose();
     m_drivers.usbClose();
     EXPECT_NE(pci, 0);

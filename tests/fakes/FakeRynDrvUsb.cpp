@@ -2,9 +2,17 @@
 #include "RynDrvApi.h"
 
 extern "C" {
+#ifdef NEEDS_ABSENT_DEPENDENCY
+int RynAbsentDependencyAnswer();
+#endif
+
 #ifndef OMIT_RynUsbOpen
 RYN_API int RynUsbOpen(int) {
+#ifdef NEEDS_ABSENT_DEPENDENCY
+    return RynAbsentDependencyAnswer();
+#else
     return 0;
+#endif
 }
 #endif
 #ifndef OMIT_RynUsbClose

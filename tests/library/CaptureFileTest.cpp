@@ -2,6 +2,9 @@
 // line, appending, and what the file holds when the call fails.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -147,7 +150,7 @@ TEST_F(CaptureFile, TimestampLineCarriesTheLocalDateAndTime) {
     }
 }
 
-TEST_F(CaptureFile, FailuresLeaveTheFileAsDocumented) {
+TEST_F(CaptureFile, ErrorsBeforeTheSamplesKeepTheOldFileOrTheHeaderLines) {
     auto module = Open();
     const std::string data = Bytes<uint16_t>({1, 2});
     const uint16_t appendStamped = kAppend | kTimestamp;
@@ -203,9 +206,57 @@ TEST_F(CaptureFile, FilesThatCannotBeOpenedOrWrittenRaiseOpenError) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    const RYNExc error = ryntest::ThrownRecord(
-        [&] { (*module)->StoreDataToFile("/dev/full", data.data(), 4, 16, nullptr); });
+    const RYNExc error = ryntest::WhatThrew([&] {
+                             (*module)->StoreDataToFile("/dev/full", data.data(), 4, 16, nullptr);
+                         }).record;
     EXPECT_EQ(error.nCode, kErrOpenFile);
     EXPECT_STREQ(error.szText, "Could not open the file");
     EXPECT_STREQ(error.szFile, "RynFPGA1.cpp");
+}
+
+// A store whose writes fail part-way (here: the process may not grow a file beyond 64 KiB) leaves
+// the file as it was: a new file is not created, a replaced one keeps its old text, an appended
+// one is cut back to its old length.
+TEST_F(CaptureFile, FailedStoreLeavesTheFileAsItWas) {
+    auto module = Open();
+    constexpr uint32_t kBytes = 128 * 1024;
+    const std::vector<int16_t> data(kBytes / 2, 12345);  // about 450 KB of text
+    const uint16_t append = kAppend;
+    const struct {
+        const char* what;
+        const char* before;  // null: no file
+        const uint16_t* options;
+    } cases[] = {
+        {"new file", nullptr, nullptr},
+        {"replaced file", "old text", nullptr},
+        {"appended file", "7", &append},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("capture.txt");
+        if (c.before != nullptr) {
+            WriteFile("capture.txt", c.before);
+        }
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const ryntest::Thrown thrown = ryntest::WhatThrew(
+            [&] { (*module)->StoreDataToFile("capture.txt", data.data(), kBytes, 16, c.options); });
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+
+        EXPECT_EQ(thrown.record.nCode, kErrOpenFile) << c.what;
+        if (c.before == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists("capture.txt")) << c.what;
+        } else {
+            EXPECT_EQ(ReadFile("capture.txt"), c.before) << c.what;
+        }
+        // Nothing is left beside it either.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                                std::filesystem::directory_iterator()),
+                  c.before == nullptr ? 0 : 1)
+            << c.what;
+    }
 }

@@ -2,6 +2,7 @@
 // the choice between bitstream and raw file, and every way the configuration can fail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,7 +95,8 @@ TEST_F(Configure, BitstreamWithoutConfigurationDataLeavesAnEmptyRawFile) {
     auto module = Open();
     for (const char* name : {"missing.bit", "header.bit", "empty.bit", "folder.bit"}) {
         WriteFile(kRawFile, "stale");
-        const RYNExc error = ryntest::ThrownRecord([&] { (*module)->ConfigureFPGA(name, false); });
+        const RYNExc error =
+            ryntest::WhatThrew([&] { (*module)->ConfigureFPGA(name, false); }).record;
         EXPECT_EQ(error.nCode, kErrRawData) << name;
         EXPECT_STREQ(error.szText, "Could not get the raw data from the bitstream") << name;
         EXPECT_STREQ(error.szFile, "RynFPGA1.cpp") << name;
@@ -109,7 +111,7 @@ TEST_F(Configure, RawFileThatCannotBeCreatedStopsBeforeTheReset) {
     fs::create_directory(kRawFile);
     auto module = Open();
     const RYNExc error =
-        ryntest::ThrownRecord([&] { (*module)->ConfigureFPGA("design.bit", false); });
+        ryntest::WhatThrew([&] { (*module)->ConfigureFPGA("design.bit", false); }).record;
     EXPECT_EQ(error.nCode, kErrRawFile);
     EXPECT_STREQ(error.szText, "Could not open the file for the raw FPGA data");
     EXPECT_STREQ(error.szFile, "RynFPGA1.cpp");
@@ -230,9 +232,21 @@ TEST_F(Configure, TransferErrorPassesOnAfterTheReset) {
                               {.code = 0x00020001, .text = "", .count = 1});
     auto module = Open();
     const RYNExc error =
-        ryntest::ThrownRecord([&] { (*module)->ConfigureFPGA("design.bit", false); });
+        ryntest::WhatThrew([&] { (*module)->ConfigureFPGA("design.bit", false); }).record;
     EXPECT_EQ(error.nCode, 0x00020001u);
     EXPECT_EQ(ModuleResets(), 1u);
     EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).configured)
         << "the module is left reset";
+}
+
+// The module is given 100 ms to start before the configuration returns; a configuration that
+// failed returns at once with its error (not measured here: that would time the machine).
+TEST_F(Configure, ConfigurationWaitsForTheModuleToStartBeforeReturning) {
+    auto module = Open();
+    const uint32_t loads = rynsim::LastConfiguration(Carrier::kPci, 0).loads;
+    const auto start = std::chrono::steady_clock::now();
+    (*module)->ConfigureFPGA("design.bit", true);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(rynsim::LastConfiguration(Carrier::kPci, 0).loads, loads + 1);
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
 }

@@ -2,11 +2,14 @@
 // boxes, in a directory of its own per scenario.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "RynErrorCodes.h"
 #include "RynSim.h"
 #include "ScenarioDir.h"
+#include "StderrCapture.h"
+#include "Thrown.h"
 
 namespace {
 
@@ -14,22 +17,23 @@ using ryntest::ScenarioDir;
 
 struct OpenFailure {
     RYNExc error{};
-    std::string messageBoxes;
+    std::string messageBoxes;  // the lines of the message boxes
+    std::string reasons;       // the other lines: the system's reasons for a failed load
 };
 
 // Opens board 0 through the scenario's library, expecting it to fail.
 OpenFailure OpenExpectingFailure(ScenarioDir& dir) {
     OpenFailure result;
     ryntest::ModuleLibrary& library = dir.Load();
-    testing::internal::CaptureStderr();
-    try {
-        IFRynFPGA* object = library.Open(0);
-        library.Close(object);
-        ADD_FAILURE() << "the open succeeded";
-    } catch (RYNExc& error) {
-        result.error = error;
+    ryntest::StderrCapture capture;
+    const ryntest::Thrown thrown = ryntest::WhatThrew([&] { library.Close(library.Open(0)); });
+    EXPECT_TRUE(thrown.raised) << "the open succeeded";
+    EXPECT_TRUE(thrown.plain);
+    result.error = thrown.record;
+    std::istringstream lines(capture.Text());
+    for (std::string line; std::getline(lines, line);) {
+        (line.starts_with("Error: ") ? result.messageBoxes : result.reasons) += line + "\n";
     }
-    result.messageBoxes = testing::internal::GetCapturedStderr();
     return result;
 }
 
@@ -71,7 +75,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DriverLoading, MissingRynDrv) {
+TEST_F(DriverLoading, MissingRynDrvFailsTheOpenWithoutAMessageBox) {
     ScenarioDir dir;
     dir.AddBuilt("libRynDrvUsb.so");
     const OpenFailure failure = OpenExpectingFailure(dir);
@@ -80,6 +84,9 @@ TEST_F(DriverLoading, MissingRynDrv) {
     EXPECT_STREQ(failure.error.szFile, "../Include/RynDrvLoad.cpp");
     EXPECT_EQ(failure.error.nAddition, 0u);
     EXPECT_EQ(failure.messageBoxes, "");
+    EXPECT_EQ(failure.reasons,
+              "RynDrv.dll: libRynDrv.so: cannot open shared object file: No such file or "
+              "directory\n");
     EXPECT_EQ(rynsim::DriverOpens(rynsim::Carrier::kUsb), 0u) << "RynDrvUsb tried after a failure";
 }
 
@@ -125,6 +132,19 @@ TEST_F(DriverLoading, MissingRynDrvUsbShowsTheSystemCodeThenTheText) {
     EXPECT_STREQ(failure.error.szText, "Could not find RynDrvUsb.dll");
     EXPECT_STREQ(failure.error.szFile, "../Include/RynDrvUsbLoad.cpp");
     EXPECT_EQ(failure.messageBoxes, "Error: 2\nError: Could not find RynDrvUsb.dll\n");
+}
+
+TEST_F(DriverLoading, DriverMissingADependencySaysWhichOnStandardError) {
+    ScenarioDir dir;
+    dir.AddBuilt("libRynDrv.so");
+    dir.AddBuilt("fakes/libFakeRynDrvUsb_needs_absent_dependency.so", "libRynDrvUsb.so");
+    const OpenFailure failure = OpenExpectingFailure(dir);
+    EXPECT_EQ(failure.error.nCode, ryn::kErrDrvUsbLoad);
+    // The boxes stay as they are; the reason names the library that is not there.
+    EXPECT_EQ(failure.messageBoxes, "Error: 8\nError: Could not find RynDrvUsb.dll\n");
+    EXPECT_NE(failure.reasons.find("RynDrvUsb.dll: libRynAbsentDependency.so: cannot open"),
+              std::string::npos)
+        << failure.reasons;
 }
 
 TEST_F(DriverLoading, EachMissingRynDrvUsbExportIsNamedInOneMessageBox) {

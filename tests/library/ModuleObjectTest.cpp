@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SimFixture.h"
+#include "WorkDirFixture.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ size_t WatchdogThreads() {
 }
 
 using ModuleObject = ryntest::SimFixture;
+using ModuleObjectInWorkDir = ryntest::WorkDirFixture;
 
 }  // namespace
 
@@ -65,19 +67,13 @@ TEST_F(ModuleObject, EachObjectRunsOneWatchdogThreadUntilItIsClosed) {
     EXPECT_EQ(WatchdogThreads(), 0u);
 }
 
-TEST_F(ModuleObject, DestructionDeletesTheTemporaryFileInTheCurrentDirectory) {
-    const fs::path home = fs::current_path();
-    const fs::path dir = fs::temp_directory_path() / "ryn-rawdata-test";
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    std::ofstream("RawData.tmp") << "left over";
-    std::ofstream("Other.tmp") << "kept";
+TEST_F(ModuleObjectInWorkDir, DestructionDeletesTheTemporaryFileInTheCurrentDirectory) {
+    WriteFile("RawData.tmp", "left over");
+    WriteFile("Other.tmp", "kept");
     { auto module = Open(); }
-    EXPECT_FALSE(fs::exists(dir / "RawData.tmp"));
-    EXPECT_TRUE(fs::exists(dir / "Other.tmp"));
+    EXPECT_FALSE(fs::exists("RawData.tmp"));
+    EXPECT_TRUE(fs::exists("Other.tmp"));
     {
         auto module = Open();  // no file to delete: nothing goes wrong
     }
-    fs::current_path(home);
-    fs::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include "RynBoard.h"
 #include "RynErrorCodes.h"
 #include "SimFixture.h"
+#include "Thrown.h"
 
 namespace {
 
@@ -21,13 +22,10 @@ protected:
     }
 
     RYNExc OpenFailure(uint32_t index) {
-        try {
-            Library().Close(Library().Open(index));
-        } catch (RYNExc& error) {
-            return error;
-        }
-        ADD_FAILURE() << "open " << index << " succeeded";
-        return {};
+        const ryntest::Thrown thrown =
+            ryntest::WhatThrew([&] { Library().Close(Library().Open(index)); });
+        EXPECT_TRUE(thrown.raised) << "open " << index << " succeeded";
+        return thrown.record;
     }
 };
 
@@ -75,7 +73,7 @@ TEST_F(OpenClose, UnusableDriverIsDroppedAndTheOtherServes) {
     EXPECT_TRUE(DriverLoaded("libRynDrvUsb.so"));
 }
 
-TEST_F(OpenClose, NeitherDriverUsable) {
+TEST_F(OpenClose, NeitherDriverUsableFailsTheOpen) {
     rynsim::SetOpenResult(Carrier::kPci, 1);
     rynsim::SetOpenResult(Carrier::kUsb, 1);
     const RYNExc error = OpenFailure(0);
@@ -86,7 +84,7 @@ TEST_F(OpenClose, NeitherDriverUsable) {
     EXPECT_FALSE(DriverLoaded("libRynDrvUsb.so"));
 }
 
-TEST_F(OpenClose, NoBoardAnywhere) {
+TEST_F(OpenClose, NoBoardAnywhereFailsTheOpen) {
     rynsim::SetBoardCount(Carrier::kPci, 0);
     const RYNExc error = OpenFailure(0);
     EXPECT_EQ(error.nCode, ryn::kErrBoardOpen);

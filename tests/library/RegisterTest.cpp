@@ -6,6 +6,7 @@
 
 #include "RynErrorCodes.h"
 #include "SimFixture.h"
+#include "Thrown.h"
 
 namespace {
 
@@ -75,12 +76,8 @@ TEST_F(Registers, WriteUsesItsOwnTimeoutAndRestoresTheCallersOnEveryPath) {
         // A module that never takes the word: the register time-out ends the write even when the
         // caller's own setting would wait for ever.
         rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, {.neverAnswers = true});
-        try {
-            (*module)->WriteRegister(0x00030001);
-            ADD_FAILURE() << "the write did not time out";
-        } catch (RYNExc& error) {
-            EXPECT_EQ(error.nCode, ryn::kErrTimeout);
-        }
+        EXPECT_EQ(ryntest::ThrownCode([&] { (*module)->WriteRegister(0x00030001); }),
+                  ryn::kErrTimeout);
         EXPECT_EQ((*module)->GetTimeout(), callers);
         EXPECT_EQ(recorder.words, std::vector<uint32_t>{0x10020001}) << "failed send reported";
     }

@@ -7,6 +7,7 @@
 
 #include "RynErrorCodes.h"
 #include "SimFixture.h"
+#include "Thrown.h"
 
 namespace {
 
@@ -51,29 +52,6 @@ protected:
         }
         return bytes;
     }
-    static RYNExc FailureOf(const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (RYNExc& error) {
-            return error;
-        }
-        ADD_FAILURE() << "nothing thrown";
-        return {};
-    }
-    // A driver's error that went through the library's clean-up arrives as a plain record.
-    static RYNExc PassedOnFailureOf(const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (RynExcept&) {
-            ADD_FAILURE() << "the error left the library typed as where it arose";
-            return {};
-        } catch (RYNExc& error) {
-            return error;
-        }
-        ADD_FAILURE() << "nothing thrown";
-        return {};
-    }
-
     const std::vector<uint8_t> m_data{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 };
 
@@ -223,7 +201,8 @@ TEST_F(Transfers, TimeoutCancelsTheLinkOfTheLastTransfer) {
         rynsim::ClearTrace(Carrier::kPci, 0);
         (*module)->SetTimeout(30);
         std::vector<uint8_t> in(4);
-        const RYNExc error = FailureOf([&] { (*module)->ReadData(in.data(), 4, c.link); });
+        const RYNExc error =
+            ryntest::WhatThrew([&] { (*module)->ReadData(in.data(), 4, c.link); }).record;
         EXPECT_EQ(error.nCode, ryn::kErrTimeout);
         EXPECT_STREQ(error.szText, "The transmission (comport or QLK) has been timed out.");
         EXPECT_STREQ(error.szFile, "RynFPGA1.cpp");
@@ -233,7 +212,13 @@ TEST_F(Transfers, TimeoutCancelsTheLinkOfTheLastTransfer) {
                 cancels.push_back(call);
             }
         }
-        EXPECT_EQ(cancels, c.cancels) << "link " << c.link;
+        // One round of cancels ends the read; on a busy machine the read may not have returned
+        // before the watchdog's next round, which repeats the same cancels.
+        ASSERT_FALSE(cancels.empty()) << "link " << c.link;
+        EXPECT_EQ(cancels.size() % c.cancels.size(), 0u) << "link " << c.link;
+        for (size_t i = 0; i < cancels.size(); ++i) {
+            EXPECT_EQ(cancels[i], c.cancels[i % c.cancels.size()]) << "link " << c.link;
+        }
         EXPECT_EQ(rynsim::OpenTransferCount(Carrier::kPci, 0), 0u);
     }
 }
@@ -257,8 +242,10 @@ TEST_F(Transfers, BoardErrorPassesUnchangedAfterTheCleanUp) {
                                   {.code = 0x00050001, .text = "board says no", .count = 1});
         auto module = Open();
         (*module)->SetTimeout(5000);
-        const RYNExc error =
-            PassedOnFailureOf([&] { (*module)->WriteData(m_data.data(), 12, c.link); });
+        const ryntest::Thrown thrown =
+            ryntest::WhatThrew([&] { (*module)->WriteData(m_data.data(), 12, c.link); });
+        EXPECT_TRUE(thrown.plain);
+        const RYNExc& error = thrown.record;
         EXPECT_EQ(error.nCode, 0x00050001u);
         EXPECT_STREQ(error.szText, "board says no");
         EXPECT_EQ(error.nAddition, 0u);
@@ -278,10 +265,11 @@ TEST_F(Transfers, CancelFromAnotherThreadEndsABlockedRead) {
         (*module)->CancelData(kRynLinkComport);
     });
     std::vector<uint8_t> in(4);
-    const RYNExc error =
-        PassedOnFailureOf([&] { (*module)->ReadData(in.data(), 4, kRynLinkComport); });
+    const ryntest::Thrown thrown =
+        ryntest::WhatThrew([&] { (*module)->ReadData(in.data(), 4, kRynLinkComport); });
     canceller.join();
-    EXPECT_EQ(error.nCode, ryn::kErrComportReadCancelled);
+    EXPECT_TRUE(thrown.plain);
+    EXPECT_EQ(thrown.record.nCode, ryn::kErrComportReadCancelled);
     // The next transfer works normally.
     rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {0x01020304});
     (*module)->ReadData(in.data(), 4, kRynLinkComport);
@@ -296,7 +284,7 @@ TEST_F(Transfers, CancelThatThrowsInTheWatchdogLeavesItAlive) {
     (*module)->SetTimeout(20);
     std::vector<uint8_t> in(4);
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(FailureOf([&] { (*module)->ReadData(in.data(), 4, kRynLinkComport); }).nCode,
+        EXPECT_EQ(ryntest::ThrownCode([&] { (*module)->ReadData(in.data(), 4, kRynLinkComport); }),
                   ryn::kErrTimeout);
     }
     rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, {});
@@ -313,11 +301,146 @@ TEST_F(Transfers, TimeoutBeforeTheBoardCallWaitsIsCancelledAgain) {
     auto module = Open();
     (*module)->SetTimeout(2);
     uint32_t in = 0;
-    EXPECT_EQ(FailureOf([&] { (*module)->ReadData(&in, 4, kRynLinkComport); }).nCode,
+    EXPECT_EQ(ryntest::ThrownCode([&] { (*module)->ReadData(&in, 4, kRynLinkComport); }),
               ryn::kErrTimeout);
     size_t comportCancels = 0;
     for (const Call& call : Calls()) {
         comportCancels += call.kind == TraceKind::kCancel && call.link == Link::kComport;
     }
     EXPECT_GE(comportCancels, 2u);
+}
+
+TEST_F(Transfers, CleanUpThatFailsOnceAfterAFailedTransferIsTriedAgain) {
+    // The transfer fails (a board error, or its time-out), then the clean-up's first close or free
+    // fails too. Given up after one try, the link would stay open and refuse every later transfer.
+    const struct {
+        const char* what;
+        uint32_t link;
+        uint32_t mode;
+        rynsim::Operation cleanUp;
+        bool timeout;
+    } cases[] = {
+        {"QLK close after a board error", kRynLinkQlk, 0, rynsim::Operation::kCloseTransfer, false},
+        {"QLK close after a time-out", kRynLinkQlk, 0, rynsim::Operation::kCloseTransfer, true},
+        {"QLK free after a board error", kRynLinkQlk, 0, rynsim::Operation::kFreeBuffer, false},
+        {"channel close after a time-out", 0, kRynModeChannel, rynsim::Operation::kCloseTransfer,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rynsim::ResetWorld();
+        rynsim::SetDriverBuffers(Carrier::kPci, 0, true);
+        const Link link = c.mode == kRynModeChannel ? Link::kChannel : Link::kQlk;
+        if (c.timeout) {
+            rynsim::SetLinkFault(Carrier::kPci, 0, link, {.neverAnswers = true},
+                                 c.mode == kRynModeChannel ? 3 : 0);
+        } else {
+            rynsim::SetOperationError(Carrier::kPci, 0, rynsim::Operation::kTransferWrite,
+                                      {.code = 0x00050001, .count = 1});
+        }
+        rynsim::SetOperationError(Carrier::kPci, 0, c.cleanUp, {.code = 0x000B0008, .count = 1});
+        auto module = Open();
+        (*module)->SetTimeout(30);
+        const auto write = [&] {
+            if (c.mode == kRynModeChannel) {
+                (*module)->WriteChannel(m_data.data(), 8, kRynModeChannel, 3);
+            } else {
+                (*module)->WriteData(m_data.data(), 8, c.link);
+            }
+        };
+        EXPECT_EQ(ryntest::ThrownCode(write), c.timeout ? ryn::kErrTimeout : 0x00050001u);
+        EXPECT_EQ(rynsim::OpenTransferCount(Carrier::kPci, 0), 0u);
+        EXPECT_EQ(rynsim::OutstandingBuffers(Carrier::kPci, 0), 0u);
+        // The link serves again.
+        rynsim::SetLinkFault(Carrier::kPci, 0, link, {}, c.mode == kRynModeChannel ? 3 : 0);
+        rynsim::ClearTrace(Carrier::kPci, 0);
+        write();
+        EXPECT_EQ(Written(), std::vector<uint8_t>(m_data.begin(), m_data.begin() + 8));
+    }
+}
+
+// Every error leaves the library as a plain copy of the record, whichever clean-up it went
+// through: a caller's handler for the raising type would otherwise see it.
+TEST_F(Transfers, ErrorsLeaveTheLibraryAsPlainRecords) {
+    rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, {.neverAnswers = true});
+    rynsim::SetOperationError(Carrier::kPci, 0, rynsim::Operation::kTransferRead,
+                              {.code = 0x00050004, .count = 1});
+    auto module = Open();
+    uint8_t in[8] = {};
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"read time-out",
+         [&] {
+             (*module)->SetTimeout(5);
+             (*module)->ReadData(in, 4, kRynLinkComport);
+         }},
+        {"register write time-out",
+         [&] {
+             rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport,
+                                  {.neverAnswers = true, .latencyUsPerByte = 400000});
+             (*module)->WriteRegister(0x00010005);
+         }},
+        {"QLK board error", [&] { (*module)->ReadData(in, 8, kRynLinkQlk); }},
+        {"configuration file missing", [&] { (*module)->ConfigureFPGA("missing.app", false); }},
+    };
+    for (const auto& [what, operation] : cases) {
+        const ryntest::Thrown thrown = ryntest::WhatThrew(operation);
+        EXPECT_TRUE(thrown.raised) << what;
+        EXPECT_TRUE(thrown.plain) << what << ": code " << std::hex << thrown.record.nCode;
+    }
+}
+
+TEST_F(Transfers, CancelsMapToTheBoardsCancelKinds) {
+    auto module = Open();
+    const struct {
+        const char* what;
+        std::function<void()> cancel;
+        Call expected;
+    } cases[] = {
+        {"CancelData(0)",
+         [&] { (*module)->CancelData(kRynLinkComport); },
+         {TraceKind::kCancel, Link::kComport, 0, kAnyKind, 0}},
+        {"CancelData(1)",
+         [&] { (*module)->CancelData(kRynLinkQlk); },
+         {TraceKind::kCancel, Link::kQlk, 0, 5, 0}},
+        {"CancelChannel(0, 6)",
+         [&] { (*module)->CancelChannel(kRynModeChannel, 6); },
+         {TraceKind::kCancel, Link::kChannel, 6, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        rynsim::ClearTrace(Carrier::kPci, 0);
+        c.cancel();
+        EXPECT_EQ(Calls(), std::vector<Call>{c.expected}) << c.what;
+    }
+    // Other links and modes cancel nothing.
+    rynsim::ClearTrace(Carrier::kPci, 0);
+    (*module)->CancelData(2);
+    (*module)->CancelChannel(1, 6);
+    EXPECT_TRUE(Calls().empty());
+
+    // A cancel's own error passes on.
+    rynsim::SetOperationError(Carrier::kPci, 0, rynsim::Operation::kCancel,
+                              {.code = 0x00050002, .count = 1});
+    EXPECT_EQ(ryntest::ThrownCode([&] { (*module)->CancelData(kRynLinkQlk); }), 0x00050002u);
+}
+
+TEST_F(Transfers, UsbTransferTimesOutAndCancelsTheUsbLink) {
+    rynsim::SetBoardCount(Carrier::kPci, 0);
+    rynsim::SetBoardCount(Carrier::kUsb, 1);
+    rynsim::SetLinkFault(Carrier::kUsb, 0, Link::kUsb, {.neverAnswers = true});
+    auto module = Open();
+    (*module)->SetTimeout(20);
+    uint32_t in = 0;
+    const ryntest::Thrown thrown =
+        ryntest::WhatThrew([&] { (*module)->ReadData(&in, 4, kRynLinkQlk); });
+    EXPECT_EQ(thrown.record.nCode, ryn::kErrTimeout);
+    size_t usbCancels = 0;
+    for (const rynsim::TraceEntry& entry : rynsim::Trace(Carrier::kUsb, 0)) {
+        usbCancels += entry.kind == TraceKind::kCancel && entry.link == Link::kUsb;
+    }
+    EXPECT_GE(usbCancels, 1u);
+    // The link serves again once the module answers.
+    rynsim::SetLinkFault(Carrier::kUsb, 0, Link::kUsb, {});
+    rynsim::QueueWords(Carrier::kUsb, 0, Link::kUsb, {0x0A0B0C0D});
+    (*module)->ReadData(&in, 4, kRynLinkComport);
+    EXPECT_EQ(in, 0x0A0B0C0Du);
 }

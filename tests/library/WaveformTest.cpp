@@ -40,7 +40,7 @@ std::vector<int32_t> Generate(IFRynFPGA* module, const Signal& s, size_t samples
 
 }  // namespace
 
-TEST_F(Waveform, SignalsFollowTheirDefinitions) {
+TEST_F(Waveform, EachTypeGivesItsSamples) {
     const struct {
         const char* what;
         Signal signal;
@@ -111,7 +111,7 @@ TEST_F(Waveform, PeriodIsDividedInSinglePrecision) {
     EXPECT_GT(differFromDouble, 0u);
 }
 
-TEST_F(Waveform, BufferRules) {
+TEST_F(Waveform, MissingBufferRaisesUnlessTheTypeIsUnknown) {
     auto module = Open();
     for (uint32_t type : {kSine, kTriangle, kSquare, kRisingRamp, kFallingRamp}) {
         int32_t sample = 0;
@@ -124,7 +124,8 @@ TEST_F(Waveform, BufferRules) {
     }
 
     // An unknown type does nothing at all, not even the buffer check.
-    EXPECT_EQ(ThrownCode([&] { (*module)->GenerateWaveform(7, 1, 4, 1, nullptr, 16); }), 0u);
+    EXPECT_FALSE(
+        ryntest::WhatThrew([&] { (*module)->GenerateWaveform(7, 1, 4, 1, nullptr, 16); }).raised);
     std::vector<int32_t> buffer(4, kUntouched);
     (*module)->GenerateWaveform(5, 1, 4, 1, buffer.data(), 16);
     EXPECT_EQ(buffer, std::vector<int32_t>(4, kUntouched));

@@ -220,5 +220,59 @@ TEST_F(Ryn448, AFailingWriteStopsTheSequenceWhereItHappens) {
     ExpectWords({WriteWord(9, 0x0010)}, "EnableOutput after the failure");
 }
 
+// The memory-data flow as the page runs it: clock, waveform, narrowing to 16 bits, memory load.
+// Every bank of each channel then holds that channel's samples, and the module plays all n points.
+TEST_F(Ryn448, PatternMemoryHoldsTheGeneratedWaveform) {
+    const uint32_t sampling = m_dac->SetSamplingClock(400, true);
+    ASSERT_EQ(sampling, 400u);
+    EXPECT_EQ(rynsim::DecodedSamplingClock(CarrierInUse(), 0).frequencyMHz, 400);
+    for (const uint32_t points : {1u, 5u, 64u}) {
+        std::vector<int32_t> wave(size_t{points} * 8);
+        const float signal =
+            2.0f * static_cast<float>(sampling) / (8.0f * static_cast<float>(points));
+        m_dac->GenerateWaveform(0, 32767, static_cast<float>(sampling) * 2.0f, signal, wave.data(),
+                                32 * points);
+        std::vector<int16_t> samples(wave.size());
+        for (size_t i = 0; i < wave.size(); ++i) {
+            samples[i] = static_cast<int16_t>(wave[i] & 0xFFFF);
+        }
+        m_dac->ConfigureDac(1, samples.data(), points);
+
+        const rynsim::DacState dac = rynsim::DecodedDac(CarrierInUse(), 0);
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            std::vector<int16_t> expected;
+            for (size_t i = channel; i < samples.size(); i += 2) {
+                expected.push_back(samples[i]);
+            }
+            for (uint32_t bank = 0; bank < 2; ++bank) {
+                const rynsim::DacBank& held = dac.channels[channel].banks[bank];
+                EXPECT_EQ(held.samples, expected)
+                    << points << " points, channel " << channel + 1 << ", bank " << bank;
+                EXPECT_EQ(held.loadPoints, points) << "channel " << channel + 1;
+                EXPECT_EQ(held.playPoints, points) << "channel " << channel + 1;
+            }
+        }
+    }
+}
+
+TEST_F(Ryn448, DirectDataFlowLeavesTheDacRunningItsDefaultOutput) {
+    m_dac->EnableOutput(false);
+    m_dac->SetControl(true, true, true);
+    m_dac->SetSamplingClock(300, true);
+    m_dac->ConfigureDac(0, nullptr, 0);
+    m_dac->SetControl(true, true, true);
+    m_dac->SetControl(false, true, false);
+    m_dac->EnableOutput(true);
+    const rynsim::DacState dac = rynsim::DecodedDac(CarrierInUse(), 0);
+    EXPECT_TRUE(dac.outputEnabled);
+    EXPECT_EQ(dac.control, 0x0002);
+    EXPECT_EQ(dac.chipWrites,
+              (std::vector<std::pair<uint16_t, uint32_t>>{
+                  {0x1B2, 0}, {0x1C0, 0}, {0x1C1, 0xD0}, {0x1C3, 0x180}, {0x1C4, 0x82}}));
+    EXPECT_EQ(dac.controlWrites, (std::vector<std::pair<uint16_t, uint32_t>>{
+                                     {0x00, 0}, {0x10, 2}, {0x20, 2}, {0x11, 0x44}, {0x21, 0x44}}));
+    EXPECT_EQ(rynsim::DecodedSamplingClock(CarrierInUse(), 0).frequencyMHz, 300);
+}
+
 }  // namespace
 }  // namespace ryntest

@@ -246,5 +246,55 @@ TEST_F(Ryn479, OpensOnAUsbCarrierWhetherOrNotRynDrvStarted) {
     }
 }
 
+// A counted capture stops at the byte count StartAcquisition programmed; an uncounted one runs on.
+TEST_F(Ryn479, ACountedCaptureStopsAtItsByteCount) {
+    IFRyn479* module = Open();
+    module->SetTimeout(200);
+    for (const uint32_t bytes : {0x40u, 0x1000u}) {
+        module->StartAcquisition(bytes, true);
+        rynsim::CaptureCount count = rynsim::CaptureByteCount(CarrierInUse(), 0);
+        EXPECT_TRUE(count.counted) << bytes;
+        EXPECT_EQ(count.bytes, bytes);
+        std::vector<uint8_t> data(bytes);
+        module->ReadData(data.data(), bytes, kRynLinkComport);
+        EXPECT_EQ(rynsim::CaptureByteCount(CarrierInUse(), 0).delivered, bytes);
+        uint8_t more[4];
+        EXPECT_EQ(FailureOf([&] { module->ReadData(more, 4, kRynLinkComport); }).code,
+                  ryn::kErrTimeout)
+            << "nothing follows the count";
+        module->StopAcquisition(kRynLinkQlk);
+    }
+    module->StartAcquisition(0x40, false);
+    EXPECT_FALSE(rynsim::CaptureByteCount(CarrierInUse(), 0).counted);
+    std::vector<uint8_t> data(0x80);
+    module->ReadData(data.data(), 0x80, kRynLinkComport);
+    EXPECT_EQ(rynsim::CaptureByteCount(CarrierInUse(), 0).delivered, 0x80u);
+    module->StopAcquisition(kRynLinkComport);
+}
+
+// The ADC values decide what a capture carries: channel I alone, or I and Q pairs when both
+// channels or the test mode are on.
+TEST_F(Ryn479, AdcSettingsChooseTheChannelsACaptureCarries) {
+    IFRyn479* module = Open();
+    struct Layout {
+        Ryn479AdcSettings settings;
+        rynsim::CaptureLayout layout;
+    };
+    const Layout layouts[] = {
+        {{1, 128, 0, 0, 7}, rynsim::CaptureLayout::kBytesI},
+        {{0, 128, 0, 0, 7}, rynsim::CaptureLayout::kBytePairsIQ},
+        {{1, 128, 0, 1, 7}, rynsim::CaptureLayout::kBytePairsIQ},
+    };
+    const uint32_t frequency = 400;
+    for (const Layout& layout : layouts) {
+        module->ConfigureAdc(&frequency, &layout.settings);
+        module->StartAcquisition(0, false);
+        EXPECT_EQ(rynsim::ActiveCapture(CarrierInUse(), 0), layout.layout)
+            << "channel I only " << int{layout.settings.channelIOnly} << ", test "
+            << int{layout.settings.testMode};
+        module->StopAcquisition(kRynLinkComport);
+    }
+}
+
 }  // namespace
 }  // namespace ryntest

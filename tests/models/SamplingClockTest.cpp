@@ -63,6 +63,8 @@ protected:
 private:
     IFRynFPGA* Opened(const std::string& model) {
         if (m_model != model) {
+            rynsim::SetModel(CarrierInUse(), BoardIndex(),
+                             model == "Ryn448" ? rynsim::Model::kRyn448 : rynsim::Model::kRyn479);
             m_object = OpenByName(model);
             m_model = model;
         }
@@ -124,6 +126,54 @@ TEST_F(SamplingClock, EachRequestProgramsItsSourceOscillatorAndSynthesizer) {
                 EXPECT_GE(times[i + 1] - times[i], 100ms) << call << ": after the latches";
             }
         }
+    }
+}
+
+// What the module decoded from those words: the source it switched to and the frequency its
+// converter now runs at, which is what SetSamplingClock reported.
+TEST_F(SamplingClock, TheModuleRunsAtTheFrequencyReported) {
+    using rynsim::ClockSource;
+    struct Decoded {
+        const char* model;
+        uint32_t frequencyMHz;
+        bool onBoard;
+        ClockSource source;
+        double runsAtMHz;
+    };
+    const Decoded cases[] = {
+        {"Ryn448", 480, true, ClockSource::kOscillator, 480},
+        {"Ryn448", 481, true, ClockSource::kSynthesizer, 481},
+        {"Ryn448", 101, true, ClockSource::kOscillator, 100},
+        {"Ryn448", 1200, true, ClockSource::kSynthesizer, 500},
+        {"Ryn448", 20, true, ClockSource::kOscillator, 50},
+        {"Ryn479", 648, true, ClockSource::kSynthesizer, 648},
+        {"Ryn479", 30, true, ClockSource::kOscillator, 50},
+        {"Ryn479", 1200, true, ClockSource::kSynthesizer, 1000},
+        {"Ryn479", 600, true, ClockSource::kOscillator, 600},
+        {"Ryn479", 601, true, ClockSource::kSynthesizer, 594},
+        {"Ryn479", 950, true, ClockSource::kSynthesizer, 950},
+    };
+    for (const Decoded& c : cases) {
+        const std::string call =
+            std::string(c.model) + " SetSamplingClock (" + std::to_string(c.frequencyMHz) + ")";
+        const uint32_t reported = SetClock(c.model, c.frequencyMHz, c.onBoard);
+        const rynsim::SamplingClock clock = rynsim::DecodedSamplingClock(CarrierInUse(), 0);
+        EXPECT_EQ(clock.source, c.source) << call;
+        EXPECT_EQ(clock.frequencyMHz, c.runsAtMHz) << call;
+        EXPECT_EQ(clock.frequencyMHz, reported) << call << ": reported";
+    }
+}
+
+// On the external clock the module runs at its input; the synthesizer is left programmed, and the
+// operation reports the synthesizer's frequency (not halved on a Ryn448).
+TEST_F(SamplingClock, OnTheExternalClockTheModuleRunsAtItsInput) {
+    rynsim::SetExternalClock(CarrierInUse(), 0, 250);
+    for (const char* model : {"Ryn448", "Ryn479"}) {
+        const uint32_t reported = SetClock(model, 500, false);
+        const rynsim::SamplingClock clock = rynsim::DecodedSamplingClock(CarrierInUse(), 0);
+        EXPECT_EQ(clock.source, rynsim::ClockSource::kExternal) << model;
+        EXPECT_EQ(clock.frequencyMHz, 250) << model;
+        EXPECT_EQ(clock.synthesizerMHz, reported) << model;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "LastError.h"
 #include "Library.h"
 #include "MessageBox.h"
+#include "StderrCapture.h"
 
 using namespace ryn::platform;
 
@@ -37,9 +38,8 @@ TEST(LoadLibraryByName, ResolvesAndUnloadsASystemLibrary) {
 }
 
 TEST(MessageBox, IsOneLineOnStandardErrorWithTheDefaultTitle) {
-    testing::internal::CaptureStderr();
+    ryntest::StderrCapture capture;
     ShowMessageBox("7e");
     ShowMessageBox("Could not find RynDrvUsb.dll", "Zentrim");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error: 7e\nZentrim: Could not find RynDrvUsb.dll\n");
+    EXPECT_EQ(capture.Text(), "Error: 7e\nZentrim: Could not find RynDrvUsb.dll\n");
 }

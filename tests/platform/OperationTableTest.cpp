@@ -21,7 +21,7 @@ size_t TableIndex(Member member) {
 
 }  // namespace
 
-TEST(OperationTable, PciBoardPositions) {
+TEST(OperationTable, PciBoardOperationsSitAtTheirPositions) {
     const struct {
         size_t index;
         size_t position;
@@ -38,14 +38,14 @@ TEST(OperationTable, PciBoardPositions) {
     }
 }
 
-TEST(OperationTable, UsbBoardPositions) {
+TEST(OperationTable, UsbBoardOperationsSitAtTheirPositions) {
     EXPECT_EQ(TableIndex(&IRynUsbBoard::Reset), 1u);
     EXPECT_EQ(TableIndex(&IRynUsbBoard::Read), 5u);
     EXPECT_EQ(TableIndex(&IRynUsbBoard::Write), 6u);
     EXPECT_EQ(TableIndex(&IRynUsbBoard::Cancel), 7u);
 }
 
-TEST(OperationTable, ModuleInterfaceSlots) {
+TEST(OperationTable, ModuleInterfaceOperationsSitInTheirSlots) {
     // Slot 0 is the virtual destructor, which takes two table entries on this ABI.
     const auto slot = [](size_t index) { return index - 1; };
     const size_t slots[] = {

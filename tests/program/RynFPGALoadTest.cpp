@@ -2,8 +2,10 @@
 // a loaded binding reaches the library's objects.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ModuleLibrary.h"
 #include "RynFPGALoad.h"
@@ -83,14 +85,29 @@ TEST(RynFPGALoadTest, LoadingAgainKeepsTheBindingAndTheDestructorCallsNothing) {
 
 TEST(RynFPGALoadTest, TheBuiltLibraryOpensAndClosesEveryPagedModel) {
     rynsim::ResetWorld();
+    rynsim::SetConfigured(rynsim::Carrier::kPci, 0, true);  // so that it decodes command words
     CRynFPGALoad loader;
     IFRynFPGA* generic = loader.RynFPGAOpen(0);
-    ASSERT_NE(generic, nullptr);
+    IFRyn412* ryn412 = loader.Ryn412Open(0);
+    IFRyn427* ryn427 = loader.Ryn427Open(0);
+    IFRyn448* ryn448 = loader.Ryn448Open(0);
     IFRyn455* ryn455 = loader.Ryn455Open(0);
-    ASSERT_NE(ryn455, nullptr);
+    IFRyn479* ryn479 = loader.Ryn479Open(0);
+    for (IFRynFPGA* object :
+         std::initializer_list<IFRynFPGA*>{generic, ryn412, ryn427, ryn448, ryn455, ryn479}) {
+        ASSERT_NE(object, nullptr);
+    }
+    // Each object reaches the module on board 0.
     ryn455->WriteRegister(0x000C7);
-    loader.Ryn455Close(ryn455);
+    ryn412->WriteRegister(0x10002);
+    EXPECT_EQ(rynsim::ReceivedCommandWords(rynsim::Carrier::kPci, 0),
+              (std::vector<uint32_t>{0x100000C7, 0x10010002}));
     loader.RynFPGAClose(generic);
+    loader.Ryn412Close(ryn412);
+    loader.Ryn427Close(ryn427);
+    loader.Ryn448Close(ryn448);
+    loader.Ryn455Close(ryn455);
+    loader.Ryn479Close(ryn479);
 }
 
 }  // namespace

@@ -7,14 +7,14 @@ std::string BinaryDir() {
 }
 
 ModuleLibrary::ModuleLibrary(const std::string& path)
-    : m_handle(ryn::platform::LoadLibraryByName(path.c_str())) {
-    if (m_handle == nullptr) {
+    : m_hLibrary(ryn::platform::LoadLibraryByName(path.c_str())) {
+    if (m_hLibrary == nullptr) {
         throw std::runtime_error("cannot load " + path);
     }
 }
 
 ModuleLibrary::~ModuleLibrary() {
-    ryn::platform::UnloadLibrary(m_handle);
+    ryn::platform::UnloadLibrary(m_hLibrary);
 }
 
 ModuleLibrary& BuiltLibrary() {

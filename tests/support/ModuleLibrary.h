@@ -25,7 +25,7 @@ public:
     // An export by name; throws std::runtime_error when it is missing.
     template <typename Fn>
     Fn Get(const char* name) const {
-        auto fn = ryn::platform::ResolveFunction<Fn>(m_handle, name);
+        auto fn = ryn::platform::ResolveFunction<Fn>(m_hLibrary, name);
         if (fn == nullptr) {
             throw std::runtime_error(std::string("missing export ") + name);
         }
@@ -40,24 +40,24 @@ public:
     int GetBoardIndex(uint32_t n) const { return Get<int (*)(uint32_t)>("RynGetBoardIndex")(n); }
 
 private:
-    ryn::platform::LibraryHandle m_handle = nullptr;
+    ryn::platform::LibraryHandle m_hLibrary = nullptr;
 };
 
 // A module object that is closed through the library when it goes out of scope.
 class OpenModule {
 public:
     OpenModule(const ModuleLibrary& library, IFRynFPGA* object)
-        : m_library(library), m_object(object) {}
-    ~OpenModule() { m_library.Close(m_object); }
+        : m_pLibrary(&library), m_pObject(object) {}
+    ~OpenModule() { m_pLibrary->Close(m_pObject); }
     OpenModule(const OpenModule&) = delete;
     OpenModule& operator=(const OpenModule&) = delete;
 
-    IFRynFPGA* operator->() const { return m_object; }
-    IFRynFPGA* get() const { return m_object; }
+    IFRynFPGA* operator->() const { return m_pObject; }
+    IFRynFPGA* get() const { return m_pObject; }
 
 private:
-    const ModuleLibrary& m_library;
-    IFRynFPGA* m_object;
+    const ModuleLibrary* m_pLibrary;
+    IFRynFPGA* m_pObject;
 };
 
 // The library built beside the drivers, loaded once per test program.

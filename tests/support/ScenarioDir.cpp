@@ -12,30 +12,30 @@ ScenarioDir::ScenarioDir() {
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a scenario directory");
     }
-    m_path = pattern + "/";
+    m_sPath = pattern + "/";
 }
 
 ScenarioDir::~ScenarioDir() {
-    if (m_library) {
-        m_library->Close(nullptr);
+    if (m_pLibrary) {
+        m_pLibrary->Close(nullptr);
     }
-    m_library.reset();
+    m_pLibrary.reset();
     std::error_code ignored;
-    fs::remove_all(m_path, ignored);
+    fs::remove_all(m_sPath, ignored);
 }
 
 void ScenarioDir::AddBuilt(const std::string& builtName, const std::string& asName) {
     // A copy, not a link: the loader would take a link to an already loaded file for that file.
-    fs::copy_file(BinaryDir() + builtName, m_path + (asName.empty() ? builtName : asName),
+    fs::copy_file(BinaryDir() + builtName, m_sPath + (asName.empty() ? builtName : asName),
                   fs::copy_options::overwrite_existing);
 }
 
 ModuleLibrary& ScenarioDir::Load() {
-    if (!m_library) {
+    if (!m_pLibrary) {
         AddBuilt("libRynFPGA.so");
-        m_library = std::make_unique<ModuleLibrary>(m_path + "libRynFPGA.so");
+        m_pLibrary = std::make_unique<ModuleLibrary>(m_sPath + "libRynFPGA.so");
     }
-    return *m_library;
+    return *m_pLibrary;
 }
 
 }  // namespace ryntest

@@ -21,11 +21,11 @@ public:
     void AddBuilt(const std::string& builtName, const std::string& asName = "");
     // Copies the module library in and loads that copy.
     ModuleLibrary& Load();
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_sPath; }
 
 private:
-    std::string m_path;
-    std::unique_ptr<ModuleLibrary> m_library;
+    std::string m_sPath;
+    std::unique_ptr<ModuleLibrary> m_pLibrary;
 };
 
 }  // namespace ryntest

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "SimFixture.h"
+#include "Thrown.h"
 
 namespace ryntest {
 
@@ -22,16 +22,16 @@ class WorkDirFixture : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        m_home = std::filesystem::current_path();
+        m_sHome = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "ryn-work-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::filesystem::current_path(m_dir);
+        m_sDir = pattern;
+        std::filesystem::current_path(m_sDir);
     }
     void TearDown() override {
-        std::filesystem::current_path(m_home);
+        std::filesystem::current_path(m_sHome);
         std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
+        std::filesystem::remove_all(m_sDir, ignored);
         SimFixture::TearDown();
     }
 
@@ -44,29 +44,8 @@ protected:
     }
 
 private:
-    std::filesystem::path m_home;
-    std::filesystem::path m_dir;
+    std::filesystem::path m_sHome;
+    std::filesystem::path m_sDir;
 };
-
-// The code of the RYNExc that action throws, or 0 when it throws none.
-inline uint32_t ThrownCode(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RYNExc& error) {
-        return error.nCode;
-    }
-    return 0;
-}
-
-// The record that action throws; fails the test when it throws none.
-inline RYNExc ThrownRecord(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RYNExc& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no error was raised";
-    return RYNExc{};
-}
 
 }  // namespace ryntest

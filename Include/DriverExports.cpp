@@ -1,0 +1,8 @@
+#include "DriverExports.h"
+
+#include <cstdio>
+
+void ReportLoadFailure(const char* libraryName) {
+    std::fprintf(stderr, "%s: %s\n", libraryName, ryn::platform::LastLoadFailure().c_str());
+    std::fflush(stderr);
+}

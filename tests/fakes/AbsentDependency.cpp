@@ -1,0 +1,4 @@
+// A library that a fake driver needs and the loading scenarios leave out.
+extern "C" __attribute__((visibility("default"))) int RynAbsentDependencyAnswer() {
+    return 0;
+}
