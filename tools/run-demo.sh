@@ -20,8 +20,11 @@ for bitstream in \
     Ryn455/Firmware/RYN455_RYN224VP30_CP_chAB.app \
     Ryn479/Firmware/RYN479_RYN239SX35_CP_chI.app; do
     file=$install/examples/$bitstream
-    if [ ! -f "$file" ]; then
-        mkdir -p "$(dirname "$file")"
+    mkdir -p "$(dirname "$file")"
+    if [ -f "examples/$bitstream" ]; then
+        # The configuration shipped with the repository, already in raw form.
+        cp "examples/$bitstream" "$file"
+    elif [ ! -f "$file" ]; then
         { printf 'demo bitstream\0'; printf '\377'; head -c 4096 /dev/urandom; } >"$file"
     fi
 done

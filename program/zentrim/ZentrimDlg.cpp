@@ -25,6 +25,7 @@
 #include "AboutDlg.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
+#include "DlgRyn412.h"
 #include "DlgRynFPGA.h"
 #include "LogPane.h"
 #include "NumberText.h"
@@ -94,7 +95,14 @@ private:
 
 CZentrimDlg::PageFactory CZentrimDlg::ProgramPages() {
     // The model pages register here as they are added.
-    return [](uint32_t, CZentrimDlg*, IFRynFPGA*) -> CDlgRynFPGA* { return nullptr; };
+    return [](uint32_t index, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
+        switch (index) {
+            case 0:
+                return new CDlgRyn412(window, static_cast<IFRyn412*>(module));
+            default:
+                return nullptr;
+        }
+    };
 }
 
 CZentrimDlg::CZentrimDlg(QWidget* parent, PageFactory pages)

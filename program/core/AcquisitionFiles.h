@@ -1,0 +1,76 @@
+// Reading one capture from the module and storing it in one or two text files: the operations
+// that every acquiring page shares, over what the page (or the command-line program) offers for
+// reading, storing and logging.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ModuleFlows.h"
+
+namespace zentrim {
+
+// The read, store and log services an acquisition runs on. The read and store report their own
+// steps and failures; both return 0 on success and 1 on failure.
+class IAcquisitionHost {
+public:
+    virtual int ReadData(void* buffer, uint32_t bytes, uint32_t link) = 0;
+    virtual int StoreData(const char* file, const void* buffer, uint32_t bytes,
+                          uint32_t bitsPerSample) = 0;
+    virtual void AddLog(const std::string& text) = 0;
+
+protected:
+    ~IAcquisitionHost() = default;
+};
+
+// The services over the main window's flows, for callers without a page.
+class FlowAcquisitionHost final : public IAcquisitionHost {
+public:
+    FlowAcquisitionHost(IFRynFPGA* fpga, ILogSink& log, ReadTimeout timeout = {})
+        : m_fpga(fpga), m_log(log), m_timeout(timeout) {}
+    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
+    int StoreData(const char* file, const void* buffer, uint32_t bytes,
+                  uint32_t bitsPerSample) override;
+    void AddLog(const std::string& text) override { m_log.AppendLog(text); }
+
+private:
+    IFRynFPGA* m_fpga;
+    ILogSink& m_log;
+    ReadTimeout m_timeout;
+};
+
+inline constexpr const char* kStoreFailedLine = "Failed to store data";
+inline constexpr const char* kNoBytesLine = "ERROR: No bytes to acquire";
+inline constexpr const char* kTooManyBytesLine =
+    "ERROR: Bytes to acquire and bytes to avoid exceed 4294967295 together";
+
+// "ERROR: Unknown host link 7".
+std::string UnknownLinkLine(uint32_t link);
+
+struct ChannelFiles {
+    std::string a;
+    std::string b;
+};
+
+// The letter goes in front of the first "." of the file's own name (after the last "\" or "/"),
+// or at its end when it has none, so that a folder with a dot in its name stays the same:
+// "C:\my.dir\data.txt" gives "C:\my.dir\dataA.txt" and "C:\my.dir\dataB.txt".
+ChannelFiles ChannelFileNames(const std::string& fileName);
+
+// The checks every acquisition makes before it reads: a known link, at least one byte to keep,
+// and a total that a 32-bit count holds. On success *total is bytes + bytesToAvoid; on failure
+// the reason is logged and nothing is read. Returns 0 or 1.
+int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint32_t bytesToAvoid,
+                     uint32_t* total);
+
+// One stream of 14-bit samples in 16-bit elements: reads bytes + bytesToAvoid bytes and stores
+// `bytes` bytes after the avoided bytes rounded down to whole 32-bit words. Returns 0 or 1.
+int StoreOneFile16(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,
+                   uint32_t bytesToAvoid);
+
+// Channels A (bits 0-15) and B (bits 16-31) interleaved in 32-bit words, stored as 14-bit
+// samples in two files, bytes / 2 bytes each (never more than the received whole words give).
+int StoreTwoFiles16(IAcquisitionHost& host, const char* fileA, const char* fileB, uint32_t link,
+                    uint32_t bytes, uint32_t bytesToAvoid);
+
+}  // namespace zentrim

@@ -1,0 +1,511 @@
+#include "DlgRyn412.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QThread>
+#include <algorithm>
+#include <limits>
+
+#include "ControlIds.h"
+#include "NumberText.h"
+#include "PageAcquisitionHost.h"
+#include "PageControls.h"
+#include "ProgramKeys.h"
+#include "RegEdit.h"
+#include "SendLine.h"
+
+namespace {
+
+constexpr uint32_t kTemplate = 136;
+constexpr const char* kSettingsKey = "RYN412";
+
+constexpr int IDC_ACQUIRE = IDC_ACQUIRE_DATA;
+constexpr int IDC_CONFIGURE_ADC = 1010;
+constexpr int IDC_TEST = 1035;
+constexpr int IDC_BYTES_TO_AVOID = 1038;
+constexpr int IDC_HOST_LINK = 1042;
+constexpr int IDC_VCXO = 1044;
+constexpr int IDC_CHANNELS = 1045;
+constexpr int IDC_TRIGGER_INVERTING = 1046;
+constexpr int IDC_EXTERNAL_TRIGGER = 1047;
+constexpr int IDC_EXTERNAL_CLOCK = 1048;
+constexpr int IDC_CDCM7005 = 1049;
+constexpr int IDC_AD9510 = 1050;
+constexpr int IDC_ADC_FREQUENCY = 1051;
+constexpr int IDC_DAC_FREQUENCY = 1052;
+constexpr int IDC_OFFSET = 1053;
+constexpr int IDC_OFFSET_SPIN = 1054;
+constexpr int IDC_GAIN_SPIN = 1055;
+constexpr int IDC_GAIN = 1056;
+constexpr int IDC_DATA_FORMAT = 1057;
+
+// Defaults of the lists, by value.
+constexpr int kDefaultHostLink = 0;
+constexpr int kDefaultVcxo = 0;
+constexpr int kDefaultChannels = 2;
+constexpr int kDefaultAdcDivider = 2;
+constexpr int kDefaultDacDivider = 1;
+
+const char* const kBitstreamPath = "examples/Ryn412/Firmware/RYN412_AD9510_RYN224VP30_CP.app";
+
+constexpr int kListLineHeight = 12;
+
+enum class Kind { kEdit, kNumber, kButton, kCheck, kRadio, kList, kLabel, kGroup };
+
+struct ControlRow {
+    int id;
+    Kind kind;
+    const char* text;
+    DuRect rect;
+};
+
+// Template 136.
+const ControlRow kTemplateRows[] = {
+    {-1, Kind::kGroup, "FPGA Configuration", {4, 0, 320, 44}},
+    {-1, Kind::kGroup, "ADC / DAC Registers", {4, 48, 320, 100}},
+    {-1, Kind::kGroup, "Acquisition", {4, 152, 320, 60}},
+    {-1, Kind::kLabel, "Bitstream:", {8, 12, 32, 12}},
+    {IDC_BITSTREAM, Kind::kEdit, nullptr, {44, 12, 264, 12}},
+    {IDC_BROWSE_BITSTREAM, Kind::kButton, "...", {308, 12, 12, 12}},
+    {IDC_QUICK_CONFIGURATION, Kind::kCheck, "Quick Configuration", {8, 28, 78, 12}},
+    {IDC_CONFIGURE_FPGA, Kind::kButton, "Configure FPGA", {250, 28, 70, 12}},
+    {IDC_CDCM7005, Kind::kRadio, "CDCM7005", {92, 56, 56, 8}},
+    {IDC_AD9510, Kind::kRadio, "AD9510", {188, 56, 56, 8}},
+    {-1, Kind::kLabel, "VCXO type:", {8, 68, 64, 12}},
+    {IDC_VCXO, Kind::kList, nullptr, {92, 68, 80, 44}},
+    {-1, Kind::kLabel, "ADC sampling frequency:", {8, 84, 84, 12}},
+    {IDC_ADC_FREQUENCY, Kind::kList, nullptr, {92, 84, 80, 64}},
+    {-1, Kind::kLabel, "DAC sampling frequency:", {8, 100, 84, 12}},
+    {IDC_DAC_FREQUENCY, Kind::kList, nullptr, {92, 100, 80, 60}},
+    {-1, Kind::kLabel, "Gain (DAC A&B) :", {8, 116, 60, 12}},
+    {IDC_GAIN, Kind::kNumber, nullptr, {92, 116, 80, 12}},
+    {-1, Kind::kLabel, "Offset (DAC A&B) :", {8, 132, 60, 12}},
+    {IDC_OFFSET, Kind::kNumber, nullptr, {92, 132, 80, 12}},
+    {-1, Kind::kLabel, "Channel selection:", {188, 68, 64, 12}},
+    {IDC_CHANNELS, Kind::kList, nullptr, {252, 68, 68, 44}},
+    {-1, Kind::kLabel, "Data format:", {188, 84, 64, 12}},
+    {IDC_DATA_FORMAT, Kind::kList, nullptr, {252, 84, 68, 36}},
+    {IDC_EXTERNAL_CLOCK, Kind::kCheck, "External clock", {188, 104, 60, 8}},
+    {IDC_TEST, Kind::kCheck, "Test", {188, 116, 56, 8}},
+    {IDC_TRIGGER_INVERTING, Kind::kCheck, "Trigger inverting", {252, 104, 72, 8}},
+    {IDC_EXTERNAL_TRIGGER, Kind::kCheck, "External trigger", {252, 116, 72, 8}},
+    {IDC_CONFIGURE_ADC, Kind::kButton, "Configure ADC", {250, 132, 70, 12}},
+    {-1, Kind::kLabel, "File to save data:", {8, 164, 60, 12}},
+    {IDC_SAVE_FILE, Kind::kEdit, nullptr, {92, 164, 216, 12}},
+    {IDC_BROWSE_SAVE_FILE, Kind::kButton, "...", {308, 164, 12, 12}},
+    {-1, Kind::kLabel, "NB of bytes to acquire:", {8, 180, 84, 12}},
+    {IDC_BYTES, Kind::kNumber, nullptr, {92, 180, 48, 12}},
+    {-1, Kind::kLabel, "NB of bytes to avoid:", {152, 180, 72, 12}},
+    {IDC_BYTES_TO_AVOID, Kind::kNumber, nullptr, {224, 180, 48, 12}},
+    {-1, Kind::kLabel, "Host link:", {8, 196, 60, 12}},
+    {IDC_HOST_LINK, Kind::kList, nullptr, {92, 196, 44, 44}},
+    {IDC_ACQUIRE, Kind::kButton, "Acquire data", {250, 196, 70, 12}},
+    {IDC_DEFAULT_VALUES, Kind::kButton, "Default Values", {4, 216, 68, 12}},
+};
+
+struct SpinRow {
+    int id;
+    int buddy;
+    DuRect rect;
+    int low;
+    int high;
+};
+const SpinRow kSpinRows[] = {
+    {IDC_GAIN_SPIN, IDC_GAIN, {172, 116, 11, 12}, 0, zentrim::kRyn412GainMax},
+    {IDC_OFFSET_SPIN, IDC_OFFSET, {172, 132, 11, 12}, 0, zentrim::kRyn412OffsetMax},
+};
+
+using Entries = std::vector<std::pair<int, const char*>>;
+const Entries kHostLinks = {{0, "Comport"}, {1, "QLK"}};
+const Entries kVcxos = {{0, "VCXO 100MHz"}, {1, "VCXO 245.76MHz"}};
+const Entries kChannels = {{0, "Channel A"}, {1, "Channel B"}, {2, "Channel AB"}};
+const Entries kDacDividers = {
+    {0, "Input clock / 1"}, {1, "Input clock / 2"}, {2, "Input clock / 3"}, {3, "Input clock / 4"},
+    {4, "Input clock / 6"}, {5, "Input clock / 8"}, {6, "Input clock / 16"}};
+// No entry has the code 0 (/1): the ADCs never run at the full input clock.
+const Entries kAdcDividers = {{1, "Input clock / 2"}, {2, "Input clock / 3"},
+                              {3, "Input clock / 4"}, {4, "Input clock / 6"},
+                              {5, "Input clock / 8"}, {6, "Input clock / 16"}};
+const Entries kDataFormats = {{0, "Binary"}, {1, "2's complement"}};
+
+constexpr int kInputs[] = {IDC_SAVE_FILE,
+                           IDC_BYTES,
+                           IDC_BYTES_TO_AVOID,
+                           IDC_BITSTREAM,
+                           IDC_GAIN,
+                           IDC_OFFSET,
+                           IDC_VCXO,
+                           IDC_HOST_LINK,
+                           IDC_CHANNELS,
+                           IDC_DATA_FORMAT,
+                           IDC_ADC_FREQUENCY,
+                           IDC_DAC_FREQUENCY,
+                           IDC_OFFSET_SPIN,
+                           IDC_GAIN_SPIN,
+                           IDC_EXTERNAL_CLOCK,
+                           IDC_TEST,
+                           IDC_QUICK_CONFIGURATION,
+                           IDC_TRIGGER_INVERTING,
+                           IDC_EXTERNAL_TRIGGER,
+                           IDC_CDCM7005,
+                           IDC_AD9510};
+constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC, IDC_ACQUIRE};
+
+// The number at the start of a text, if it begins with one.
+bool LeadingNumber(const std::string& text, int32_t* value) {
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos) {
+        return false;
+    }
+    if (text[i] == '+' || text[i] == '-') {
+        ++i;
+    }
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+        return false;
+    }
+    *value = zentrim::ParseLeadingInt(text);
+    return true;
+}
+
+uint32_t ByteCount(int32_t value) {
+    // A negative count (only from stored text) counts nothing and ends in the flow's error line.
+    return value < 0 ? 0 : static_cast<uint32_t>(value);
+}
+
+std::string InstallPath(std::string dir, const char* relative) {
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') {
+        dir += '/';
+    }
+    return dir + relative;
+}
+
+}  // namespace
+
+CDlgRyn412::CDlgRyn412(CZentrimDlg* mainWindow, IFRyn412* module)
+    : CDlgRynFPGA(kTemplate, mainWindow),
+      m_control{0, 0, 0, 0, static_cast<int32_t>(zentrim::kRyn412ChannelsAB), 0},
+      m_levels{0, zentrim::kRyn412GainMax, 0, zentrim::kRyn412GainMax},
+      m_dividers{2, 1},
+      m_testMode(0),
+      m_vcxo(1),
+      m_clockChip(kRyn412ClockChipCdcm7005),
+      m_pModule(module) {}
+
+void CDlgRyn412::BuildTemplate() {
+    for (const ControlRow& row : kTemplateRows) {
+        switch (row.kind) {
+            case Kind::kGroup:
+                AddGroupBox(row.text, row.rect);
+                break;
+            case Kind::kLabel:
+                AddStatic(row.text, row.rect);
+                break;
+            case Kind::kEdit:
+                AddEdit(row.id, row.rect);
+                break;
+            case Kind::kNumber: {
+                QLineEdit* edit = AddEdit(row.id, row.rect);
+                edit->setAlignment(Qt::AlignRight);
+                edit->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+                break;
+            }
+            case Kind::kButton:
+                AddButton(row.id, row.text, row.rect);
+                break;
+            case Kind::kCheck:
+                AddCheckBox(row.id, row.text, row.rect);
+                break;
+            case Kind::kRadio:
+                AddRadioButton(row.id, row.text, row.rect);
+                break;
+            case Kind::kList:
+                // The template's height includes the dropped-down list; closed, a list is one
+                // line high.
+                AddComboBox(row.id, {row.rect.x, row.rect.y, row.rect.width, kListLineHeight});
+                break;
+        }
+    }
+    for (const SpinRow& row : kSpinRows) {
+        auto* spin = new CSpinButton(FindControl<QLineEdit>(this, row.buddy), this);
+        Place(spin, row.id, row.rect);
+    }
+    connect(FindControl<QPushButton>(this, IDC_CONFIGURE_ADC), &QPushButton::clicked, this,
+            &CDlgRyn412::OnConfigureAdc);
+    connect(FindControl<QPushButton>(this, IDC_ACQUIRE), &QPushButton::clicked, this,
+            &CDlgRyn412::OnAcquireData);
+    connect(FindControl<QLineEdit>(this, IDC_GAIN), &QLineEdit::textChanged, this,
+            [this] { LimitField(IDC_GAIN, zentrim::kRyn412GainMax); });
+    connect(FindControl<QLineEdit>(this, IDC_OFFSET), &QLineEdit::textChanged, this,
+            [this] { LimitField(IDC_OFFSET, zentrim::kRyn412OffsetMax); });
+    connect(FindControl<QRadioButton>(this, IDC_CDCM7005), &QRadioButton::clicked, this,
+            [this] { ApplyCdcm7005Rule(); });
+    connect(FindControl<QRadioButton>(this, IDC_AD9510), &QRadioButton::clicked, this,
+            [this] { ApplyAd9510Rule(); });
+}
+
+bool CDlgRyn412::OnInitDialog() {
+    FillList(FindControl<QComboBox>(this, IDC_HOST_LINK), kHostLinks);
+    FillList(FindControl<QComboBox>(this, IDC_VCXO), kVcxos);
+    FillList(FindControl<QComboBox>(this, IDC_CHANNELS), kChannels);
+    FillList(FindControl<QComboBox>(this, IDC_ADC_FREQUENCY), kAdcDividers);
+    FillList(FindControl<QComboBox>(this, IDC_DAC_FREQUENCY), kDacDividers);
+    for (const SpinRow& row : kSpinRows) {
+        FindControl<CSpinButton>(this, row.id)->SetRange(row.low, row.high);
+    }
+    auto* format = FindControl<QComboBox>(this, IDC_DATA_FORMAT);
+    FillList(format, kDataFormats);
+    format->setCurrentIndex(0);
+    return CDlgRynFPGA::OnInitDialog();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rules
+
+void CDlgRyn412::LimitField(int id, int32_t limit) {
+    auto* edit = FindControl<QLineEdit>(this, id);
+    int32_t value = 0;
+    if (!LeadingNumber(edit->text().toStdString(), &value)) {
+        return;
+    }
+    // Stored text may be negative though nobody can type it: the field's range starts at 0.
+    const int32_t limited = std::clamp(value, 0, limit);
+    if (limited != value) {
+        edit->setText(QString::number(limited));
+        edit->selectAll();
+    }
+}
+
+void CDlgRyn412::ApplyAd9510Rule() {
+    const bool ad9510 = IsRadioChecked(IDC_AD9510);
+    EnableControl(IDC_VCXO, ad9510);
+    EnableControl(IDC_ADC_FREQUENCY, !ad9510);
+    EnableControl(IDC_DAC_FREQUENCY, !ad9510);
+}
+
+void CDlgRyn412::ApplyCdcm7005Rule() {
+    const bool cdcm = IsRadioChecked(IDC_CDCM7005);
+    EnableControl(IDC_VCXO, !cdcm);
+    EnableControl(IDC_ADC_FREQUENCY, cdcm);
+    EnableControl(IDC_DAC_FREQUENCY, cdcm);
+}
+
+void CDlgRyn412::ApplyClockChipRules() {
+    ApplyAd9510Rule();
+    ApplyCdcm7005Rule();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page operations
+
+void CDlgRyn412::ReadParameters() {
+    m_control.externalClock = IsChecked(IDC_EXTERNAL_CLOCK) ? 1 : 0;
+    m_control.triggerInverting = IsChecked(IDC_TRIGGER_INVERTING) ? 1 : 0;
+    m_control.externalTrigger = IsChecked(IDC_EXTERNAL_TRIGGER) ? 1 : 0;
+    m_control.channelSelection = ListValueOf(IDC_CHANNELS) + 1;
+    m_control.dataFormat = ListValueOf(IDC_DATA_FORMAT) != 0 ? 1 : 0;
+    const int32_t gain = GetEditInt(FindControl<QLineEdit>(this, IDC_GAIN), "0");
+    const int32_t offset = GetEditInt(FindControl<QLineEdit>(this, IDC_OFFSET), "0");
+    m_levels = {offset, gain, offset, gain};
+    m_dividers.adcDivider = ListValueOf(IDC_ADC_FREQUENCY);
+    m_dividers.dacDivider = ListValueOf(IDC_DAC_FREQUENCY);
+    m_testMode = IsChecked(IDC_TEST) ? zentrim::kRyn412TestMode : 0;
+    m_vcxo = static_cast<uint32_t>(ListValueOf(IDC_VCXO));
+    m_clockChip = IsRadioChecked(IDC_CDCM7005) ? kRyn412ClockChipCdcm7005 : kRyn412ClockChipAd9510;
+    m_acquisition.saveFile = ControlText(IDC_SAVE_FILE);
+    m_acquisition.hostLink = static_cast<uint32_t>(ListValueOf(IDC_HOST_LINK));
+    auto* bytes = FindControl<QLineEdit>(this, IDC_BYTES);
+    m_acquisition.bytes = ByteCount(GetEditInt(bytes, "1024"));
+    auto* avoid = FindControl<QLineEdit>(this, IDC_BYTES_TO_AVOID);
+    m_acquisition.bytesToAvoid = ByteCount(GetEditInt(avoid, "0"));
+}
+
+void CDlgRyn412::SetDefaultValues() {
+    SelectListValue(FindControl<QComboBox>(this, IDC_HOST_LINK), kDefaultHostLink);
+    SelectListValue(FindControl<QComboBox>(this, IDC_VCXO), kDefaultVcxo);
+    SelectListValue(FindControl<QComboBox>(this, IDC_CHANNELS), kDefaultChannels);
+    SelectListValue(FindControl<QComboBox>(this, IDC_ADC_FREQUENCY), kDefaultAdcDivider);
+    SelectListValue(FindControl<QComboBox>(this, IDC_DAC_FREQUENCY), kDefaultDacDivider);
+    SetRadioChecked(IDC_CDCM7005, true);
+    SetRadioChecked(IDC_AD9510, false);
+    ApplyClockChipRules();
+    for (int id : {IDC_EXTERNAL_TRIGGER, IDC_TRIGGER_INVERTING, IDC_EXTERNAL_CLOCK, IDC_TEST}) {
+        SetChecked(id, false);
+    }
+    SetEditInt(FindControl<QLineEdit>(this, IDC_GAIN), zentrim::kRyn412GainMax);
+    SetEditInt(FindControl<QLineEdit>(this, IDC_OFFSET), 0);
+    SetEditInt(FindControl<QLineEdit>(this, IDC_BYTES), 1024);
+    SetControlText(IDC_SAVE_FILE, GetCurrentDir() + "data.txt");
+    FindControl<QComboBox>(this, IDC_DATA_FORMAT)->setCurrentIndex(0);
+    SetControlText(IDC_BYTES_TO_AVOID, "0");
+    const std::string installDir = GetInstallDir();
+    if (!installDir.empty()) {
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kBitstreamPath));
+    }
+}
+
+void CDlgRyn412::EnableParameters(bool enable) {
+    for (int id : kInputs) {
+        EnableControl(id, enable);
+    }
+    if (enable) {
+        ApplyClockChipRules();
+    }
+}
+
+void CDlgRyn412::EnableActions(bool enable) {
+    for (int id : kActions) {
+        EnableControl(id, enable);
+    }
+}
+
+void CDlgRyn412::SetPageState(uint32_t state) {
+    CDlgRynFPGA::SetPageState(state);
+}
+
+void CDlgRyn412::SaveSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSettingsKey);
+    reg.SetString("fpgafile", ControlText(IDC_BITSTREAM));
+    reg.SetString("Bytes", ControlText(IDC_BYTES));
+    reg.SetString("StartBytes", ControlText(IDC_BYTES_TO_AVOID));
+    reg.SetString("SaveFile", ControlText(IDC_SAVE_FILE));
+    reg.SetString("Gain", ControlText(IDC_GAIN));
+    reg.SetString("Offset", ControlText(IDC_OFFSET));
+    reg.SetDWORD("ExtClk", IsChecked(IDC_EXTERNAL_CLOCK) ? 1 : 0);
+    reg.SetDWORD("ExtTrig", IsChecked(IDC_EXTERNAL_TRIGGER) ? 1 : 0);
+    reg.SetDWORD("TrigInvert", IsChecked(IDC_TRIGGER_INVERTING) ? 1 : 0);
+    reg.SetDWORD("CDCM7005", IsRadioChecked(IDC_CDCM7005) ? 1 : 0);
+    reg.SetDWORD("HostLink", static_cast<uint32_t>(ListValueOf(IDC_HOST_LINK)));
+    reg.SetDWORD("ChSel", static_cast<uint32_t>(ListValueOf(IDC_CHANNELS)));
+    reg.SetDWORD("VxcoType", static_cast<uint32_t>(ListValueOf(IDC_VCXO)));
+    reg.SetDWORD("ADC sampling frequency", static_cast<uint32_t>(ListValueOf(IDC_ADC_FREQUENCY)));
+    reg.SetDWORD("DAC sampling frequency", static_cast<uint32_t>(ListValueOf(IDC_DAC_FREQUENCY)));
+}
+
+void CDlgRyn412::LoadSettings() {
+    CRegEdit reg(zentrim::kPagesKey, kSettingsKey);
+    const std::pair<const char*, int> strings[] = {
+        {"fpgafile", IDC_BITSTREAM}, {"Bytes", IDC_BYTES}, {"StartBytes", IDC_BYTES_TO_AVOID},
+        {"SaveFile", IDC_SAVE_FILE}, {"Gain", IDC_GAIN},   {"Offset", IDC_OFFSET},
+    };
+    for (const auto& [name, id] : strings) {
+        std::string text;
+        if (reg.GetString(name, &text) == kRegOk) {
+            SetControlText(id, text);  // the gain and offset limits apply here too
+        }
+    }
+    const std::pair<const char*, int> boxes[] = {
+        {"ExtClk", IDC_EXTERNAL_CLOCK},
+        {"ExtTrig", IDC_EXTERNAL_TRIGGER},
+        {"TrigInvert", IDC_TRIGGER_INVERTING},
+    };
+    uint32_t value = 0;
+    for (const auto& [name, id] : boxes) {
+        if (reg.GetDWORD(name, &value) == kRegOk) {
+            SetChecked(id, value != 0);
+        }
+    }
+    if (reg.GetDWORD("CDCM7005", &value) == kRegOk) {
+        SetRadioChecked(IDC_CDCM7005, value != 0);
+        SetRadioChecked(IDC_AD9510, !IsRadioChecked(IDC_CDCM7005));
+        ApplyClockChipRules();
+    }
+    // A value outside its list (an older or hand-edited store) takes the page's default.
+    const struct {
+        const char* name;
+        int id;
+        int defaultValue;
+    } lists[] = {
+        {"HostLink", IDC_HOST_LINK, kDefaultHostLink},
+        {"ChSel", IDC_CHANNELS, kDefaultChannels},
+        {"VxcoType", IDC_VCXO, kDefaultVcxo},
+        {"ADC sampling frequency", IDC_ADC_FREQUENCY, kDefaultAdcDivider},
+        {"DAC sampling frequency", IDC_DAC_FREQUENCY, kDefaultDacDivider},
+    };
+    for (const auto& list : lists) {
+        if (reg.GetDWORD(list.name, &value) == kRegOk) {
+            const int selected = value > static_cast<uint32_t>(std::numeric_limits<int>::max())
+                                     ? -1
+                                     : static_cast<int>(value);
+            SelectOrDefault(list.id, selected, list.defaultValue);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flows
+
+zentrim::Ryn412Parameters CDlgRyn412::Parameters() const {
+    zentrim::Ryn412Parameters p;
+    p.control = m_control;
+    p.levels = m_levels;
+    p.dividers = m_dividers;
+    p.testMode = m_testMode;
+    p.vcxo = m_vcxo;
+    p.clockChip = m_clockChip;
+    p.acquisition = m_acquisition;
+    return p;
+}
+
+void CDlgRyn412::OnConfigureAdc() {
+    CAction action(*this);
+    if (!action) {
+        return;
+    }
+    ClearLog();
+    AddLog(zentrim::kRyn412ConfigureHeading);
+    SetPageState(kPageConfiguringConverters);
+    ReadParameters();
+    CPageAcquisitionHost host(*this);
+    const int result = zentrim::Ryn412ConfigureModule(m_pModule, host, Parameters(),
+                                                      [](uint32_t ms) { QThread::msleep(ms); });
+    SetPageState(kPageIdle);
+    AddLog(result != 0 ? zentrim::kRyn412ConfigureFailed : zentrim::kRyn412Configured);
+}
+
+void CDlgRyn412::OnAcquireData() {
+    CAction action(*this);
+    if (!action) {
+        return;
+    }
+    ClearLog();
+    AddLog(zentrim::kRyn412AcquireHeading);
+    SetPageState(kPageAcquiring);
+    ReadParameters();
+    CPageAcquisitionHost host(*this);
+    const int result = zentrim::Ryn412AcquireData(m_pModule, host, Parameters());
+    SetPageState(kPageIdle);
+    AddLog(result != 0 ? zentrim::kRyn412AcquireFailed : zentrim::kRyn412Acquired);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control access
+
+bool CDlgRyn412::IsRadioChecked(int id) const {
+    auto* button = FindControl<QRadioButton>(this, id);
+    return button != nullptr && button->isChecked();
+}
+
+void CDlgRyn412::SetRadioChecked(int id, bool checked) {
+    if (auto* button = FindControl<QRadioButton>(this, id)) {
+        // Unchecking one of an exclusive pair needs the pair's exclusivity lifted for a moment.
+        button->setAutoExclusive(false);
+        button->setChecked(checked);
+        button->setAutoExclusive(true);
+    }
+}
+
+int CDlgRyn412::ListValueOf(int id) const {
+    return ListValue(FindControl<QComboBox>(this, id));
+}
+
+void CDlgRyn412::SelectOrDefault(int id, int value, int defaultValue) {
+    auto* list = FindControl<QComboBox>(this, id);
+    if (!SelectListValue(list, value)) {
+        SelectListValue(list, defaultValue);
+    }
+}

@@ -1,0 +1,42 @@
+// Controls the pages share beyond the base's builders: lists whose entries carry values, and a
+// spin button that steps the number in its buddy field.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+
+// Fills a list with (value, text) entries.
+void FillList(QComboBox* list, const std::vector<std::pair<int, const char*>>& entries);
+// The value of the selected entry; -1 when nothing is selected.
+int ListValue(const QComboBox* list);
+// Selects the entry of a value; false (and nothing selected) when no entry has it.
+bool SelectListValue(QComboBox* list, int value);
+
+// Up and down arrows that step the decimal number in the buddy field within a range, wrapping
+// around at its ends; the arrow keys in the buddy do the same.
+class CSpinButton : public QWidget {
+    Q_OBJECT
+public:
+    CSpinButton(QLineEdit* buddy, QWidget* parent);
+    void SetRange(int low, int high);
+    int Low() const { return m_low; }
+    int High() const { return m_high; }
+    void Step(int delta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLineEdit* m_buddy;
+    QToolButton* m_up;
+    QToolButton* m_down;
+    int m_low = 0;
+    int m_high = 100;
+};
