@@ -25,25 +25,15 @@ Bench::~Bench() {
     if (m_ryn412 != nullptr) {
         m_loader->Ryn412Close(m_ryn412);
     }
-    if (m_ryn479 != nullptr) {
-        m_loader->Ryn479Close(m_ryn479);
-    }
 }
 
-IFRyn412& Bench::Ryn412() {
+RecordingRyn412& Bench::Ryn412() {
     if (m_ryn412 == nullptr) {
         m_ryn412 = m_loader->Ryn412Open(m_board);
         m_ryn412->SetCallback(&Bench::OnSend, this);
+        m_ryn412Recorder = std::make_unique<RecordingRyn412>(*m_ryn412);
     }
-    return *m_ryn412;
-}
-
-IFRyn479& Bench::Ryn479() {
-    if (m_ryn479 == nullptr) {
-        m_ryn479 = m_loader->Ryn479Open(m_board);
-        m_ryn479->SetCallback(&Bench::OnSend, this);
-    }
-    return *m_ryn479;
+    return *m_ryn412Recorder;
 }
 
 void Bench::OnSend(uint32_t word, void* context) {

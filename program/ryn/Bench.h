@@ -28,8 +28,8 @@ public:
     // The generic object itself, for the cancels of another thread (the recorder is this
     // thread's).
     IFRynFPGA& GenericForCancel() { return *m_fpga; }
-    IFRyn412& Ryn412();
-    IFRyn479& Ryn479();
+    // The Ryn412 object of the board, through a recorder of its errors.
+    RecordingRyn412& Ryn412();
     CommandLog& Log() { return m_log; }
     uint32_t Board() const { return m_board; }
 
@@ -53,7 +53,7 @@ private:
     IFRynFPGA* m_fpga = nullptr;
     std::unique_ptr<RecordingModule> m_recorder;
     IFRyn412* m_ryn412 = nullptr;
-    IFRyn479* m_ryn479 = nullptr;
+    std::unique_ptr<RecordingRyn412> m_ryn412Recorder;
 };
 
 }  // namespace ryn::cli

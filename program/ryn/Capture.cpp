@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "ExitStatus.h"
 #include "Report.h"
@@ -22,80 +23,80 @@ const char* ChannelText(int32_t channels) {
     return channels == 1 ? "A" : channels == 2 ? "B" : "AB";
 }
 
-uint16_t Low(uint32_t word) {
-    return static_cast<uint16_t>(word & 0xFFFF);
-}
-uint16_t High(uint32_t word) {
-    return static_cast<uint16_t>(word >> 16);
-}
+// The page flows' read and store services over the generic object: the read is watched (progress,
+// Ctrl-C) and its bytes kept; the text files are stored by the store-data flow, while csv and raw
+// output is written from the kept bytes once the flow is done.
+class CaptureHost final : public zentrim::IAcquisitionHost {
+public:
+    CaptureHost(Bench& bench, CaptureFormat format) : m_bench(bench), m_format(format) {}
 
-// The text files exactly as the page stores them: one file of 16-bit elements after the avoided
-// bytes rounded down to whole words, or the two channels split from the 32-bit words.
-int StoreText(Bench& bench, const CaptureRequest& request, std::vector<uint32_t>& words,
-              std::vector<std::string>* files) {
-    IFRynFPGA& fpga = bench.Generic();
-    if (request.settings.channels != 3) {
-        files->push_back(request.output);
-        const int r =
-            zentrim::StoreDataFlow(&fpga, bench, request.output.c_str(),
-                                   words.data() + request.avoid / 4, request.bytes, kBitsPerSample);
-        if (r != 0) {
-            bench.AppendLog("Failed to store data");
+    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override {
+        int r = 1;
+        const WatchedCall watched{"capture", bytes, {link}, ProgressWanted()};
+        m_whole = RunWatched(m_bench.GenericForCancel(), watched, [&] {
+            r = zentrim::ReadDataFlow(&m_bench.Generic(), m_bench, buffer, bytes, link,
+                                      zentrim::ReadTimeout{});
+        });
+        if (r == 0) {
+            const auto* data = static_cast<const uint8_t*>(buffer);
+            m_received.assign(data, data + bytes);
         }
-        return r;
+        return m_whole ? r : 1;
     }
-    const uint64_t total = uint64_t{request.bytes} + request.avoid;
-    const size_t pairs = static_cast<size_t>(total / 4);
-    std::vector<uint16_t> a(pairs);
-    std::vector<uint16_t> b(pairs);
-    for (size_t i = 0; i < pairs; ++i) {
-        a[i] = Low(words[i]);
-        b[i] = High(words[i]);
+    int StoreData(const char* file, const void* buffer, uint32_t bytes,
+                  uint32_t bitsPerSample) override {
+        if (m_format != CaptureFormat::kText) {
+            return 0;
+        }
+        m_files.emplace_back(file);
+        return zentrim::StoreDataFlow(&m_bench.Generic(), m_bench, file, buffer, bytes,
+                                      bitsPerSample);
     }
-    const auto [nameA, nameB] = ChannelNames(request.output);
-    files->push_back(nameA);
-    files->push_back(nameB);
-    const size_t skip = request.avoid / 4;
-    const uint32_t count = request.bytes / 2;
-    const int ra =
-        zentrim::StoreDataFlow(&fpga, bench, nameA.c_str(), a.data() + skip, count, kBitsPerSample);
-    const int rb =
-        zentrim::StoreDataFlow(&fpga, bench, nameB.c_str(), b.data() + skip, count, kBitsPerSample);
-    if (ra != 0 || rb != 0) {
-        bench.AppendLog("Failed to store data");
-        return 1;
-    }
-    return 0;
+    void AddLog(const std::string& text) override { m_bench.AppendLog(text); }
+
+    bool Cancelled() const { return !m_whole; }
+    const std::vector<uint8_t>& Received() const { return m_received; }
+    std::vector<std::string>& Files() { return m_files; }
+
+private:
+    Bench& m_bench;
+    CaptureFormat m_format;
+    bool m_whole = true;
+    std::vector<uint8_t> m_received;
+    std::vector<std::string> m_files;
+};
+
+uint16_t Element(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-// One line per sample (per pair of samples for AB), values masked as in the text files.
-bool StoreCsv(const CaptureRequest& request, const std::vector<uint32_t>& words) {
+// One line per sample (per pair for AB) after the avoided bytes rounded down to whole words, as
+// the text files skip them; values masked as in the text files.
+bool StoreCsv(const CaptureRequest& request, const std::vector<uint8_t>& received) {
     std::ofstream out(request.output, std::ios::trunc);
     if (!out) {
         return false;
     }
-    const size_t skip = request.avoid / 4;
+    const size_t from = request.avoid / 4 * 4;
     if (request.settings.channels == 3) {
         out << "A,B\n";
-        for (size_t i = 0; i < request.bytes / 4; ++i) {
-            out << (Low(words[skip + i]) & kSampleMask) << ','
-                << (High(words[skip + i]) & kSampleMask) << '\n';
+        for (size_t at = from; at + 4 <= from + request.bytes; at += 4) {
+            out << (Element(received, at) & kSampleMask) << ','
+                << (Element(received, at + 2) & kSampleMask) << '\n';
         }
     } else {
         out << ChannelText(request.settings.channels) << '\n';
-        const auto* samples = reinterpret_cast<const uint16_t*>(words.data() + skip);
-        for (size_t i = 0; i < request.bytes / 2; ++i) {
-            out << (samples[i] & kSampleMask) << '\n';
+        for (size_t at = from; at + 2 <= from + request.bytes; at += 2) {
+            out << (Element(received, at) & kSampleMask) << '\n';
         }
     }
     return static_cast<bool>(out.flush());
 }
 
 // The bytes to acquire exactly as received, after the bytes to avoid.
-bool StoreRaw(const CaptureRequest& request, const std::vector<uint32_t>& words) {
+bool StoreRaw(const CaptureRequest& request, const std::vector<uint8_t>& received) {
     std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
-    const auto* bytes = reinterpret_cast<const char*>(words.data());
-    out.write(bytes + request.avoid, request.bytes);
+    out.write(reinterpret_cast<const char*>(received.data()) + request.avoid, request.bytes);
     return static_cast<bool>(out.flush());
 }
 
@@ -153,12 +154,6 @@ bool WriteMetadata(const Bench& bench, const CaptureRequest& request,
 
 }  // namespace
 
-std::pair<std::string, std::string> ChannelNames(const std::string& file) {
-    const size_t dot = std::min(file.find('.'), file.size());
-    return {file.substr(0, dot) + "A" + file.substr(dot),
-            file.substr(0, dot) + "B" + file.substr(dot)};
-}
-
 std::optional<uint32_t> FileCrc32(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -181,11 +176,10 @@ int RunCapture(Bench& bench, const CaptureRequest& request) {
         bitstreamCrc = FileCrc32(*request.bitstream);
         bench.Log().Add({LogEntry::Kind::kConfigure, 0, *request.bitstream, request.quick});
         int r = 1;
-        const bool whole =
-            RunWatched(bench.GenericForCancel(), {"configure", 0, {kRynLinkComport}, false}, [&] {
-                r = zentrim::ConfigureFpgaFlow(&fpga, bench, request.bitstream->c_str(),
-                                               request.quick);
-            });
+        const WatchedCall watched{"configure", 0, {kRynLinkComport}, false};
+        const bool whole = RunWatched(bench.GenericForCancel(), watched, [&] {
+            r = zentrim::ConfigureFpgaFlow(&fpga, bench, request.bitstream->c_str(), request.quick);
+        });
         if (!whole) {
             return ReportCancelled();
         }
@@ -193,61 +187,43 @@ int RunCapture(Bench& bench, const CaptureRequest& request) {
             return ReportFailure(fpga.LastError());
         }
     }
-    IFRyn412& module = bench.Ryn412();
-    RYNExc error{};
-    if (request.configureAdc && ConfigureRyn412(module, request.settings, bench, &error) != 0) {
-        return ReportFailure(error);
+    RecordingRyn412& module = bench.Ryn412();
+    zentrim::Ryn412Parameters p = request.settings.Parameters();
+    p.acquisition = {request.output, request.link, request.bytes, request.avoid};
+    CaptureHost host(bench, request.format);
+    if (request.configureAdc) {
+        host.AddLog(zentrim::kRyn412ConfigureHeading);
+        const int r = zentrim::Ryn412ConfigureModule(&module, host, p, [](uint32_t ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        });
+        host.AddLog(r == 0 ? zentrim::kRyn412Configured : zentrim::kRyn412ConfigureFailed);
+        if (r != 0) {
+            return ReportFailure(module.LastError());
+        }
     }
-    bench.AppendLog("\r\n* Acquire data ...");
-    const Ryn412Control control = request.settings.Control();
-    try {
-        module.StartAcquisition(&control);
-    } catch (RYNExc& record) {
-        bench.AppendLog(std::string("ERROR: ") + record.szText);
-        bench.AppendLog("ERROR: Failed to acquire data");
-        return ReportFailure(record);
-    }
-    const uint64_t total = uint64_t{request.bytes} + request.avoid;
-    std::vector<uint32_t> words((total + 3) / 4);
-    int r = 1;
-    const WatchedCall watched{"capture", total, {request.link}, ProgressWanted()};
-    const bool whole = RunWatched(bench.GenericForCancel(), watched, [&] {
-        r = zentrim::ReadDataFlow(&fpga, bench, words.data(), static_cast<uint32_t>(total),
-                                  request.link, zentrim::ReadTimeout{});
-    });
-    if (!whole) {
+    host.AddLog(zentrim::kRyn412AcquireHeading);
+    const int r = zentrim::Ryn412AcquireData(&module, host, p);
+    if (host.Cancelled()) {
         return ReportCancelled();
     }
     if (r != 0) {
-        bench.AppendLog("ERROR: Failed to acquire data");
-        return ReportFailure(fpga.LastError());
+        host.AddLog(zentrim::kRyn412AcquireFailed);
+        return ReportFailure(module.LastError() ? module.LastError() : fpga.LastError());
     }
-    std::vector<std::string> files;
-    bool stored = false;
-    switch (request.format) {
-        case CaptureFormat::kText:
-            stored = StoreText(bench, request, words, &files) == 0;
-            break;
-        case CaptureFormat::kCsv:
-            files.push_back(request.output);
-            stored = StoreCsv(request, words);
-            break;
-        case CaptureFormat::kRaw:
-            files.push_back(request.output);
-            stored = StoreRaw(request, words);
-            break;
-    }
-    if (!stored) {
-        bench.AppendLog("ERROR: Failed to acquire data");
-        if (request.format == CaptureFormat::kText) {
-            return ReportFailure(fpga.LastError());
+    std::vector<std::string>& files = host.Files();
+    if (request.format != CaptureFormat::kText) {
+        files.push_back(request.output);
+        const bool stored = request.format == CaptureFormat::kCsv
+                                ? StoreCsv(request, host.Received())
+                                : StoreRaw(request, host.Received());
+        if (!stored) {
+            return ReportMessage("cannot write " + request.output, kExitFailed);
         }
-        return ReportMessage("cannot write " + request.output, kExitFailed);
     }
     if (!WriteMetadata(bench, request, files, bitstreamCrc)) {
         return ReportMessage("cannot write " + request.output + ".json", kExitFailed);
     }
-    bench.AppendLog("Acquisition done.");
+    host.AddLog(zentrim::kRyn412Acquired);
     return kExitOk;
 }
 

@@ -1,6 +1,6 @@
 // `ryn capture`: the Ryn412 page's Acquire data flow (arm, read bytes to acquire plus bytes to
-// avoid, drop the leading bytes, store), its text files or the csv / raw alternatives, and the
-// metadata file beside them.
+// avoid, drop the leading bytes, store the text files), or the same capture as csv or raw bytes,
+// and the metadata file beside the data.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,6 @@ struct CaptureRequest {
     std::optional<std::string> bitstream;  // configure the FPGA first
     bool quick = false;
 };
-
-// The names of a two-channel capture: "data.txt" -> "dataA.txt", "dataB.txt" (before the first
-// dot of the whole name).
-std::pair<std::string, std::string> ChannelNames(const std::string& file);
 
 // Runs the capture; the exit status. Failures are reported on standard error.
 int RunCapture(Bench& bench, const CaptureRequest& request);

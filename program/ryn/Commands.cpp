@@ -1,10 +1,12 @@
 #include "Commands.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "ExitStatus.h"
 #include "Library.h"
@@ -159,20 +161,24 @@ int RunReplay(Bench& bench, const std::vector<LogEntry>& entries) {
 }
 
 int RunRyn412Configure(Bench& bench, const Ryn412Settings& settings) {
-    RYNExc error{};
     try {
-        IFRyn412& module = bench.Ryn412();
-        return ConfigureRyn412(module, settings, bench, &error) == 0 ? kExitOk
-                                                                     : ReportFailure(error);
+        RecordingRyn412& module = bench.Ryn412();
+        zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
+        host.AddLog(zentrim::kRyn412ConfigureHeading);
+        const int r = zentrim::Ryn412ConfigureModule(
+            &module, host, settings.Parameters(),
+            [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+        host.AddLog(r == 0 ? zentrim::kRyn412Configured : zentrim::kRyn412ConfigureFailed);
+        return r == 0 ? kExitOk : ReportFailure(module.LastError());
     } catch (RYNExc& record) {
         return ReportFailure(record);
     }
 }
 
 int RunRyn412Start(Bench& bench, const Ryn412Settings& settings) {
-    const Ryn412Control control = settings.Control();
+    const zentrim::Ryn412Parameters p = settings.Parameters();
     try {
-        bench.Ryn412().StartAcquisition(&control);
+        bench.Ryn412().StartAcquisition(&p.control);
         return kExitOk;
     } catch (RYNExc& record) {
         return ReportFailure(record);

@@ -5,13 +5,16 @@
 
 #include <optional>
 
+#include "IFRyn412.h"
 #include "IFRynFPGA.h"
 
 namespace ryn::cli {
 
-class RecordingModule final : public IFRynFPGA {
+// The common operations of any module interface; a model's recorder adds its own.
+template <typename Interface>
+class RecordingBase : public Interface {
 public:
-    explicit RecordingModule(IFRynFPGA& inner) : m_inner(inner) {}
+    explicit RecordingBase(Interface& inner) : m_inner(inner) {}
 
     const std::optional<RYNExc>& LastError() const { return m_last; }
 
@@ -71,7 +74,7 @@ public:
         return timeout;
     }
 
-private:
+protected:
     template <typename F>
     void Pass(F&& f) {
         try {
@@ -82,8 +85,29 @@ private:
         }
     }
 
-    IFRynFPGA& m_inner;
+    Interface& m_inner;
     std::optional<RYNExc> m_last;
+};
+
+using RecordingModule = RecordingBase<IFRynFPGA>;
+
+class RecordingRyn412 final : public RecordingBase<IFRyn412> {
+public:
+    using RecordingBase::RecordingBase;
+
+    void ResetDevices(uint32_t clockChip) override {
+        Pass([&] { m_inner.ResetDevices(clockChip); });
+    }
+    void ConfigureConverters(uint32_t testMode, const Ryn412Levels* levels, uint32_t clockChip,
+                             const Ryn412Dividers* dividers, uint32_t vcxo) override {
+        Pass([&] { m_inner.ConfigureConverters(testMode, levels, clockChip, dividers, vcxo); });
+    }
+    void SetControl(const Ryn412Control* control) override {
+        Pass([&] { m_inner.SetControl(control); });
+    }
+    void StartAcquisition(const Ryn412Control* control) override {
+        Pass([&] { m_inner.StartAcquisition(control); });
+    }
 };
 
 }  // namespace ryn::cli

@@ -1,12 +1,11 @@
-// The Ryn412 settings ryn sends, with the Ryn412 page's "Default Values", and its Configure ADC
-// and arm steps.
+// The Ryn412 settings ryn takes as named arguments, with the Ryn412 page's "Default Values", and
+// the page's parameters they become.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "IFRyn412.h"
-#include "ModuleFlows.h"
+#include "Ryn412Flows.h"
 
 namespace ryn::cli {
 
@@ -24,16 +23,11 @@ struct Ryn412Settings {
     bool triggerInverting = false;
     bool test = false;
 
-    Ryn412Control Control() const;
+    zentrim::Ryn412Parameters Parameters() const;
 };
 
 // Divider code of a ratio ("3" -> 2), -1 for a ratio the clock chip has not.
 int32_t DividerCode(uint32_t ratio);
 uint32_t DividerRatio(int32_t code);
-
-// ResetDevices, SetControl, ConfigureConverters, then 1000 ms for the chips to settle; logs as the
-// page does. 0 on success, 1 on failure (the record in *error).
-int ConfigureRyn412(IFRyn412& module, const Ryn412Settings& settings, zentrim::ILogSink& log,
-                    RYNExc* error);
 
 }  // namespace ryn::cli
