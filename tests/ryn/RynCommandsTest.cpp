@@ -174,3 +174,21 @@ TEST(RynBoards, ListsTheBoardsOfBothCarriers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RynState, AStateFileThatCannotBeReadFailsTheOpenAndIsKept) {
+    ryntest::RynBench bench;
+    const std::string broken = "rynsim state 1\nboard pci 0\nregister 0x1000 0x1\n";
+    bench.WriteFile("sim.state", broken);
+    const auto run = bench.Run({"reg", "read", "0x1"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(
+        run.err.find("state file " + bench.StatePath() + ":3: register address out of range: 4096"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("ryn: error 0x000C0007"), std::string::npos) << run.err;
+    EXPECT_EQ(bench.ReadFile("sim.state"), broken);
+}
+
+}  // namespace
