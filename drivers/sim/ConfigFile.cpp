@@ -407,6 +407,17 @@ private:
                  : key == "dcm_ab_polls"     ? t.dcmABPolls
                                              : t.dcmCDPolls) = polls;
             });
+        } else if (key == "corrupt_register") {
+            // corrupt_register = <address> <bits flipped in every value written there>
+            const std::vector<std::string> words = Words(value);
+            if (words.size() != 2) {
+                throw ParseError("corrupt_register needs an address and a mask, not \"" + value +
+                                 "\"");
+            }
+            const uint32_t address = ParseUnsigned(words[0], "corrupt_register address", 0xFFF);
+            const auto mask =
+                static_cast<uint16_t>(ParseUnsigned(words[1], "corrupt_register mask", 0xFFFF));
+            m_actions.push_back([=] { SetRegisterCorruption(carrier, index, address, mask); });
         } else if (key == "error") {
             Error(index, value);
         } else {

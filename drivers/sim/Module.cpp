@@ -164,7 +164,10 @@ void Module::WriteRegister(uint32_t address, uint16_t value, const LinkFifos& fi
     Ryn455CountRules(address, value);
     Ryn479Rules(address, value, fifos);
     Ryn586Rules(address, value);
-    m_registers[address] = value;
+    const auto corruption = m_corruptions.find(address);
+    m_registers[address] = corruption == m_corruptions.end()
+                               ? value
+                               : static_cast<uint16_t>(value ^ corruption->second);
     m_written.set(address);
 }
 
@@ -240,6 +243,43 @@ std::vector<uint32_t> Module::MemoryWords(uint32_t address, uint32_t count) cons
         }
     }
     return words;
+}
+
+void Module::SetCorruption(uint32_t address, uint16_t xorMask) {
+    if (xorMask == 0) {
+        m_corruptions.erase(address & 0xFFF);
+    } else {
+        m_corruptions[address & 0xFFF] = xorMask;
+    }
+}
+
+Module::SavedState Module::Save() const {
+    SavedState state;
+    state.configuration = m_configuration;
+    state.configuration.bytes.clear();
+    state.registers = m_registers;
+    state.ryn479Adc = m_ryn479Adc;
+    state.memory = m_memory;
+    state.writeWord = m_writeWord;
+    state.lowHalf = m_lowHalf;
+    state.blockAddress = m_blockAddress;
+    state.blockBytes = m_blockBytes;
+    state.commandWords.assign(m_commandWords.begin(), m_commandWords.end());
+    return state;
+}
+
+void Module::Restore(const SavedState& state) {
+    m_configuration = state.configuration;
+    m_incomingConfiguration.clear();
+    m_partialWord.clear();
+    m_registers = state.registers;
+    m_ryn479Adc = state.ryn479Adc;
+    m_memory = state.memory;
+    m_writeWord = state.writeWord;
+    m_lowHalf = state.lowHalf;
+    m_blockAddress = state.blockAddress;
+    m_blockBytes = state.blockBytes;
+    m_commandWords.assign(state.commandWords.begin(), state.commandWords.end());
 }
 
 }  // namespace rynsim::detail

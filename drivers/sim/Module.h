@@ -67,6 +67,28 @@ public:
     const Configuration& LastConfiguration() const { return m_configuration; }
     std::vector<uint32_t> MemoryWords(uint32_t address, uint32_t count) const;
 
+    // A register that stores every written value with these bits flipped (0: stores it as
+    // written), as a module with a stuck or crossed data line.
+    void SetCorruption(uint32_t address, uint16_t xorMask);
+
+    // What a module keeps between programs: its configuration (without the stream's bytes), its
+    // registers, the Ryn479 ADC registers, the Ryn427 memory and latched block, and the command
+    // words of the last program that used it.
+    struct SavedState {
+        Configuration configuration;
+        std::array<uint16_t, 4096> registers{};
+        std::array<uint16_t, 8> ryn479Adc{};
+        std::map<uint32_t, uint32_t> memory;
+        uint32_t writeWord = 0;
+        uint16_t lowHalf = 0;
+        uint32_t blockAddress = 0;
+        uint64_t blockBytes = 0;
+        std::vector<uint32_t> commandWords;
+    };
+    SavedState Save() const;
+    void Restore(const SavedState& state);
+    void ForgetCommandWords() { m_commandWords.clear(); }
+
 private:
     // Which register sequence armed the running capture, so that only it disarms it.
     enum class Rule { kNone, kRyn412, kRyn455, kRyn479, kRyn586, kRyn427 };
@@ -149,6 +171,7 @@ private:
     double m_externalClockMHz = 0;
 
     std::array<uint16_t, 4096> m_registers{};
+    std::map<uint32_t, uint16_t> m_corruptions;
     std::bitset<4096> m_written;  // registers written since the module reset
     std::deque<uint32_t> m_commandWords;
     RecordLimit m_commandWordLimit;

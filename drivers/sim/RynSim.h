@@ -94,6 +94,11 @@ RYNSIM_API bool WaitUntilBlocked(Carrier carrier, uint32_t index, Link link, uin
 RYNSIM_API void SetRegister(Carrier carrier, uint32_t index, uint32_t address, uint16_t value);
 RYNSIM_API uint16_t Register(Carrier carrier, uint32_t index, uint32_t address);
 
+// A register that stores every value written to it with the bits of xorMask flipped, as a module
+// with a faulty data line (0 takes the fault away). Module resets keep it.
+RYNSIM_API void SetRegisterCorruption(Carrier carrier, uint32_t index, uint32_t address,
+                                      uint16_t xorMask);
+
 // ------------------------------------------------------------------------------------------------
 // Faults
 
@@ -444,5 +449,23 @@ struct ConfigResult {
 };
 // Reads a configuration file and applies it to the world. Nothing is applied when it fails.
 RYNSIM_API ConfigResult LoadConfigFile(const std::string& path);
+
+// ------------------------------------------------------------------------------------------------
+// State file: the module keeps its state between programs
+
+// Environment variable naming the state file; "off" keeps the state in the process only.
+inline constexpr const char* kStateVariable = "RYNSIM_STATE";
+
+// The state file the drivers use: RYNSIM_STATE, else "rynsim/state" under XDG_RUNTIME_DIR
+// (/tmp/rynsim-<uid>/state without it). Empty when the state stays in the process: RYNSIM_STATE
+// is "off", or this process set the world up itself (ResetWorld), as tests do.
+RYNSIM_API std::string StateFilePath();
+
+// Reads a state file into the world: every board it names gets the module state it holds (the
+// command words are those of the program that saved it). Nothing is applied when it fails.
+RYNSIM_API ConfigResult LoadStateFile(const std::string& path);
+// Writes the module state of every board of the world into a state file (a new file put in place
+// of the old one).
+RYNSIM_API ConfigResult SaveStateFile(const std::string& path);
 
 }  // namespace rynsim

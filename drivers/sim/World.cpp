@@ -1,23 +1,32 @@
 // The simulated world: the carriers, their boards and the driver opens, and the functions that
 // tests and the driver front ends reach it through.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 #include "Board.h"
 #include "DriverPort.h"
 #include "RynSim.h"
+#include "StateFile.h"
 
 namespace rynsim {
 
 namespace {
 
 using detail::Board;
+using detail::BoardState;
 using detail::LinkId;
 using detail::Module;
+using detail::StateLock;
 
 struct CarrierState {
     uint32_t boardCount = 0;
@@ -38,6 +47,9 @@ struct World {
     CarrierState pci = DefaultPci();
     CarrierState usb;
     bool freshConfigured = false;
+    // Whether the drivers keep the module state in the state file: until the process sets the
+    // world up itself.
+    bool persistent = true;
 
     CarrierState& Of(Carrier carrier) { return carrier == Carrier::kPci ? pci : usb; }
 };
@@ -83,6 +95,7 @@ void ResetWorld() {
     world.pci = DefaultPci();
     world.usb = CarrierState{};
     world.freshConfigured = false;
+    world.persistent = false;
 }
 
 void SetFreshModulesConfigured(bool configured) {
@@ -151,8 +164,186 @@ void SetBoardInfoType(Carrier carrier, uint32_t index, uint32_t type) {
     BoardOf(carrier, index)->SetInfoType(type);
 }
 
+// ------------------------------------------------------------------------------------------------
+// State file
+
+namespace {
+
+// From the first driver open to the last driver close the process holds the state file's lock,
+// so that the modules are one program's at a time, as on a bench.
+struct Session {
+    std::mutex mutex;
+    std::unique_ptr<StateLock> lock;
+    std::string path;
+    uint32_t openDrivers = 0;
+};
+
+Session& TheSession() {
+    static Session session;
+    return session;
+}
+
+bool MakeDirectory(const std::string& path) {
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// Takes the lock and loads the state file (a missing file is a fresh module); false when the file
+// cannot be read, which the driver's open then reports.
+bool BeginSession(Session& session, const char* driverName) {
+    if (session.lock) {
+        return true;
+    }
+    const std::string path = StateFilePath();
+    if (path.empty()) {
+        return true;
+    }
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        MakeDirectory(path.substr(0, slash));
+    }
+    auto lock = std::make_unique<StateLock>(path);
+    if (!lock->Held()) {
+        return true;  // reported; the state then stays in this process
+    }
+    if (std::ifstream probe(path); probe) {
+        const ConfigResult loaded = LoadStateFile(path);
+        if (!loaded.ok) {
+            std::fprintf(stderr, "%s: state file %s\n", driverName, loaded.error.c_str());
+            return false;
+        }
+    }
+    World& world = TheWorld();
+    std::vector<std::shared_ptr<Board>> boards;
+    {
+        std::lock_guard worldLock(world.mutex);
+        for (CarrierState* carrier : {&world.pci, &world.usb}) {
+            for (auto& [index, board] : carrier->boards) {
+                boards.push_back(board);
+            }
+        }
+    }
+    for (const auto& board : boards) {
+        board->WithModule([](Module& m) { m.ForgetCommandWords(); });
+    }
+    session.lock = std::move(lock);
+    session.path = path;
+    return true;
+}
+
+void EndSession(Session& session, const char* driverName) {
+    if (!session.lock) {
+        return;
+    }
+    const ConfigResult saved = SaveStateFile(session.path);
+    if (!saved.ok) {
+        std::fprintf(stderr, "%s: state file %s\n", driverName, saved.error.c_str());
+    }
+    session.lock.reset();
+    session.path.clear();
+}
+
+}  // namespace
+
+std::string StateFilePath() {
+    {
+        World& world = TheWorld();
+        std::lock_guard lock(world.mutex);
+        if (!world.persistent) {
+            return "";
+        }
+    }
+    if (const char* path = std::getenv(kStateVariable); path != nullptr && *path != '\0') {
+        return std::strcmp(path, "off") == 0 ? "" : path;
+    }
+    std::string directory;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+        directory = std::string(runtime) + "/rynsim";
+    } else {
+        directory = "/tmp/rynsim-" + std::to_string(::getuid());
+    }
+    return directory + "/state";
+}
+
+ConfigResult LoadStateFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        return {false, path + ": cannot be read: " + std::strerror(errno)};
+    }
+    std::vector<BoardState> boards;
+    try {
+        boards = detail::ReadStates(in);
+    } catch (const std::runtime_error& error) {
+        return {false, path + ":" + error.what()};
+    }
+    for (const BoardState& board : boards) {
+        WithModule(board.carrier, board.index, [&](Module& m) { m.Restore(board.state); });
+    }
+    return {};
+}
+
+ConfigResult SaveStateFile(const std::string& path) {
+    World& world = TheWorld();
+    std::vector<std::pair<Carrier, std::pair<uint32_t, std::shared_ptr<Board>>>> boards;
+    {
+        std::lock_guard lock(world.mutex);
+        for (Carrier carrier : {Carrier::kPci, Carrier::kUsb}) {
+            for (auto& [index, board] : world.Of(carrier).boards) {
+                boards.push_back({carrier, {index, board}});
+            }
+        }
+    }
+    std::vector<BoardState> states;
+    for (auto& [carrier, entry] : boards) {
+        BoardState state;
+        state.carrier = carrier;
+        state.index = entry.first;
+        state.state = entry.second->WithModule([](Module& m) { return m.Save(); });
+        states.push_back(std::move(state));
+    }
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        if (!out) {
+            return {false, temporary + ": cannot be written: " + std::strerror(errno)};
+        }
+        detail::WriteStates(out, states);
+        out.flush();
+        if (!out) {
+            return {false, temporary + ": write failed"};
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        return {false, path + ": cannot be replaced: " + std::strerror(errno)};
+    }
+    return {};
+}
+
+void SetRegisterCorruption(Carrier carrier, uint32_t index, uint32_t address, uint16_t xorMask) {
+    WithModule(carrier, index, [&](Module& m) { m.SetCorruption(address, xorMask); });
+}
+
+// ------------------------------------------------------------------------------------------------
+// Driver opens
+
+int OpenConfiguredDriver(Carrier carrier, const char* driverName);
+
 int OpenDriver(Carrier carrier, const char* driverName) {
     CountDriverOpen(carrier);
+    Session& session = TheSession();
+    std::lock_guard sessionLock(session.mutex);
+    if (!BeginSession(session, driverName)) {
+        return -1;
+    }
+    const int result = OpenConfiguredDriver(carrier, driverName);
+    if (result == 0) {
+        ++session.openDrivers;
+    } else if (session.openDrivers == 0) {
+        EndSession(session, driverName);
+    }
+    return result;
+}
+
+int OpenConfiguredDriver(Carrier carrier, const char* driverName) {
     if (const char* path = std::getenv(kConfigVariable); path != nullptr && *path != '\0') {
         const ConfigResult result = LoadConfigFile(path);
         if (!result.ok) {
@@ -165,6 +356,11 @@ int OpenDriver(Carrier carrier, const char* driverName) {
 
 void CloseDriver(Carrier carrier) {
     CountDriverClose(carrier);
+    Session& session = TheSession();
+    std::lock_guard sessionLock(session.mutex);
+    if (session.openDrivers > 0 && --session.openDrivers == 0) {
+        EndSession(session, carrier == Carrier::kPci ? "RynDrv" : "RynDrvUsb");
+    }
 }
 
 bool GetBoardInfo(Carrier carrier, uint32_t index, RynBoardInfo* info) {

@@ -52,6 +52,8 @@ constexpr int kDefaultDacDivider = 1;
 
 const char* const kBitstreamPath = "examples/Ryn412/Firmware/RYN412_AD9510_RYN224VP30_CP.app";
 
+constexpr int kListLineHeight = 12;
+
 enum class Kind { kEdit, kNumber, kButton, kCheck, kRadio, kList, kLabel, kGroup };
 
 struct ControlRow {
@@ -222,7 +224,9 @@ void CDlgRyn412::BuildTemplate() {
                 AddRadioButton(row.id, row.text, row.rect);
                 break;
             case Kind::kList:
-                AddComboBox(row.id, row.rect);
+                // The template's height includes the dropped-down list; closed, a list is one
+                // line high.
+                AddComboBox(row.id, {row.rect.x, row.rect.y, row.rect.width, kListLineHeight});
                 break;
         }
     }

@@ -1,0 +1,49 @@
+// The record of a run: every command word sent to the module and every FPGA configuration, one per
+// line with a time stamp, in the form that `ryn replay` sends again in order.
+//
+//   # ryn command log
+//   2026-12-14T20:19:19.123Z word 0x10010005
+//   2026-12-14T20:19:19.200Z configure /path/design.bit quick
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ryn::cli {
+
+struct LogEntry {
+    enum class Kind { kWord, kConfigure };
+    Kind kind = Kind::kWord;
+    uint32_t word = 0;
+    std::string path;  // kConfigure
+    bool quick = false;
+};
+
+class CommandLog {
+public:
+    CommandLog() = default;
+    ~CommandLog();
+    CommandLog(const CommandLog&) = delete;
+    CommandLog& operator=(const CommandLog&) = delete;
+
+    // Starts a new log file; false (and errno) when it cannot be created.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return m_file != nullptr; }
+    void Add(const LogEntry& entry);
+
+private:
+    std::FILE* m_file = nullptr;
+};
+
+// The entries of a log file in order; on a line that is not an entry, the reason and nothing else
+// ("<path>:<line>: <reason>").
+struct ParsedLog {
+    std::vector<LogEntry> entries;
+    std::string error;
+};
+ParsedLog ReadCommandLog(const std::string& path);
+
+}  // namespace ryn::cli

@@ -1,0 +1,230 @@
+#include "Commands.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "ExitStatus.h"
+#include "Library.h"
+#include "Report.h"
+#include "RynBoard.h"
+#include "Watched.h"
+
+namespace ryn::cli {
+
+namespace {
+
+using BoardInfoFn = int (*)(uint32_t index, void* info);
+
+struct BoardRow {
+    const char* carrier;
+    RynBoardInfo info;
+};
+
+// Board information of both carriers through the library's board queries, which answer once an
+// open has started the drivers (the bench's open has).
+std::vector<BoardRow> QueryBoards() {
+    std::vector<BoardRow> rows;
+    platform::LibraryHandle library = platform::LoadLibraryByName("RynFPGA.dll");
+    if (library == nullptr) {
+        return rows;
+    }
+    const struct {
+        const char* carrier;
+        const char* exportName;
+    } queries[] = {{"PCI", "RynGetBoardInfo"}, {"USB", "RynUsbGetBoardInfo"}};
+    for (const auto& query : queries) {
+        const auto fn = platform::ResolveFunction<BoardInfoFn>(library, query.exportName);
+        for (uint32_t index = 0; fn != nullptr && index < 64; ++index) {
+            RynBoardInfo info{};
+            if (fn(index, &info) == 0) {
+                break;
+            }
+            rows.push_back({query.carrier, info});
+        }
+    }
+    platform::UnloadLibrary(library);
+    return rows;
+}
+
+}  // namespace
+
+int RunBoards(Bench&, bool json) {
+    const std::vector<BoardRow> rows = QueryBoards();
+    if (json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const BoardRow& row : rows) {
+            list.push_back({{"carrier", row.carrier},
+                            {"index", row.info.nIndex},
+                            {"type", row.info.nType},
+                            {"serial", row.info.nSerial},
+                            {"firmware", row.info.nFirmware},
+                            {"name", std::string(row.info.szName, strnlen(row.info.szName, 64))}});
+        }
+        std::printf("%s\n", list.dump(2).c_str());
+        return kExitOk;
+    }
+    std::printf("%-8s %5s %5s %10s %10s  %s\n", "carrier", "index", "type", "serial", "firmware",
+                "name");
+    for (const BoardRow& row : rows) {
+        std::printf("%-8s %5u %5u %10u 0x%08x  %.64s\n", row.carrier, row.info.nIndex,
+                    row.info.nType, row.info.nSerial, row.info.nFirmware, row.info.szName);
+    }
+    return kExitOk;
+}
+
+int RunConfigure(Bench& bench, const std::string& file, bool quick) {
+    RecordingModule& fpga = bench.Generic();
+    bench.Log().Add({LogEntry::Kind::kConfigure, 0, file, quick});
+    std::ifstream probe(file, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<uint64_t>(std::max<std::streamoff>(probe.tellg(), 0));
+    int r = 1;
+    const WatchedCall watched{
+        "configure " + file, quick ? 4 : size, {kRynLinkComport}, ProgressWanted()};
+    const bool whole = RunWatched(
+        fpga, watched, [&] { r = zentrim::ConfigureFpgaFlow(&fpga, bench, file.c_str(), quick); });
+    if (!whole) {
+        return ReportCancelled();
+    }
+    return r == 0 ? kExitOk : ReportFailure(fpga.LastError());
+}
+
+int RunRegisterWrites(Bench& bench, const std::vector<RegisterWrite>& writes, bool verify) {
+    try {
+        for (const RegisterWrite& write : writes) {
+            bench.Generic().WriteRegister(write.address << 16 | write.value);
+        }
+        if (!verify) {
+            return kExitOk;
+        }
+        // A register written twice must hold the last value.
+        std::vector<RegisterWrite> last;
+        for (const RegisterWrite& write : writes) {
+            std::erase_if(last, [&](const RegisterWrite& w) { return w.address == write.address; });
+            last.push_back(write);
+        }
+        int mismatches = 0;
+        for (const RegisterWrite& write : last) {
+            const uint16_t read = bench.ReadRegister(write.address);
+            if (read != write.value) {
+                std::fprintf(stderr, "ryn: register 0x%03X: wrote 0x%04X, read back 0x%04X\n",
+                             write.address, write.value, read);
+                ++mismatches;
+            }
+        }
+        if (mismatches != 0) {
+            return ReportMessage(std::to_string(mismatches) + " of " + std::to_string(last.size()) +
+                                     " registers did not read back as written",
+                                 kExitMismatch);
+        }
+        return kExitOk;
+    } catch (RYNExc& record) {
+        return ReportFailure(record);
+    }
+}
+
+int RunRegisterReads(Bench& bench, const std::vector<uint32_t>& addresses) {
+    try {
+        for (uint32_t address : addresses) {
+            const uint16_t value = bench.ReadRegister(address);
+            std::printf("0x%03X=0x%04X\n", address, value);
+        }
+        return kExitOk;
+    } catch (RYNExc& record) {
+        return ReportFailure(record);
+    }
+}
+
+int RunReplay(Bench& bench, const std::vector<LogEntry>& entries) {
+    for (const LogEntry& entry : entries) {
+        if (Interrupted()) {
+            return ReportCancelled();
+        }
+        if (entry.kind == LogEntry::Kind::kConfigure) {
+            const int status = RunConfigure(bench, entry.path, entry.quick);
+            if (status != kExitOk) {
+                return status;
+            }
+            continue;
+        }
+        try {
+            bench.SendWord(entry.word);
+        } catch (RYNExc& record) {
+            return ReportFailure(record);
+        }
+    }
+    return kExitOk;
+}
+
+int RunRyn412Configure(Bench& bench, const Ryn412Settings& settings) {
+    try {
+        RecordingRyn412& module = bench.Ryn412();
+        zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
+        host.AddLog(zentrim::kRyn412ConfigureHeading);
+        const int r = zentrim::Ryn412ConfigureModule(
+            &module, host, settings.Parameters(),
+            [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+        host.AddLog(r == 0 ? zentrim::kRyn412Configured : zentrim::kRyn412ConfigureFailed);
+        return r == 0 ? kExitOk : ReportFailure(module.LastError());
+    } catch (RYNExc& record) {
+        return ReportFailure(record);
+    }
+}
+
+int RunRyn412Start(Bench& bench, const Ryn412Settings& settings) {
+    const zentrim::Ryn412Parameters p = settings.Parameters();
+    try {
+        bench.Ryn412().StartAcquisition(&p.control);
+        return kExitOk;
+    } catch (RYNExc& record) {
+        return ReportFailure(record);
+    }
+}
+
+std::vector<RegisterWrite> ReadRegisterFile(const std::string& path, std::string* reason) {
+    std::vector<RegisterWrite> writes;
+    std::ifstream in(path);
+    if (!in) {
+        *reason = path + ": " + std::strerror(errno);
+        return {};
+    }
+    std::string line;
+    for (uint32_t number = 1; std::getline(in, line); ++number) {
+        line = line.substr(0, line.find('#'));
+        for (char& c : line) {
+            if (c == '\t' || c == '\r') {
+                c = ' ';
+            }
+        }
+        const auto first = line.find_first_not_of(' ');
+        if (first == std::string::npos) {
+            continue;
+        }
+        line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+        std::string pair = line;
+        if (pair.find('=') == std::string::npos) {
+            const auto space = pair.find(' ');
+            if (space != std::string::npos) {
+                pair =
+                    pair.substr(0, space) + "=" + pair.substr(pair.find_first_not_of(' ', space));
+            }
+        }
+        std::string why;
+        const auto write = ParseRegisterWrite(pair, &why);
+        if (!write) {
+            *reason = path + ":" + std::to_string(number) + ": " + why;
+            return {};
+        }
+        writes.push_back(*write);
+    }
+    if (writes.empty()) {
+        *reason = path + ": no register writes in the file";
+    }
+    return writes;
+}
+
+}  // namespace ryn::cli

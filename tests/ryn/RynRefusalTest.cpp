@@ -1,0 +1,100 @@
+// Wrong invocations are refused before the library is loaded: each with its exit status and a
+// message that names what was wrong, and nothing sent (the simulated module never had a session,
+// so its state file was not even made).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "RynRun.h"
+
+namespace {
+
+using rynsim::Carrier;
+using ryntest::RynBench;
+
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+};
+
+TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
+    const Refusal refusals[] = {
+        {{}, 2, "A subcommand is required"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\" (one of: boards, configure"},
+        {{"Ryn999", "configure"}, 2, "unknown command \"Ryn999\""},
+        {{"--log", "x.log", "reg", "poke"}, 2, "unknown reg command \"poke\""},
+        {{"Ryn412", "explode"}, 2, "unknown Ryn412 command \"explode\" (one of: configure, start)"},
+        {{"Ryn412", "configure", "--gain", "5000"}, 2, "--gain"},
+        {{"Ryn412", "configure", "--adc-divider", "5"}, 2, "--adc-divider"},
+        {{"reg", "write", "0x1000=1"},
+         2,
+         "register address \"0x1000\" is not a number from 0 to 0xFFF"},
+        {{"reg", "write", "0x10=0x10000"},
+         2,
+         "register value \"0x10000\" is not a number from 0 to 0xFFFF"},
+        {{"reg", "write", "0x10"}, 2, "\"0x10\" is not ADDRESS=VALUE"},
+        {{"reg", "write", "0x10=1", "-5=2"}, 2, "register address \"-5\""},
+        {{"reg", "read", "zz"}, 2, "register address \"zz\""},
+        {{"reg", "load", "regs.txt"}, 2, "regs.txt:2: register value \"x\""},
+        {{"configure", "missing.bit"}, 2, "missing.bit"},
+        {{"replay", "bad.log"}, 2, "bad.log:2: not a 32-bit command word"},
+        {{"--board", "64", "boards"}, 2, "--board"},
+        {{"capture", "Ryn999", "--bytes", "16", "-o", "x"}, 2, "Ryn999"},
+        {{"capture", "Ryn412", "--bytes", "0", "-o", "x"}, 2, "--bytes"},
+        {{"capture", "Ryn412", "--bytes", "16"}, 2, "--output is required"},
+        {{"capture", "Ryn412", "--bytes", "16", "-o", "x", "--format", "xml"}, 2, "xml"},
+        {{"capture", "Ryn412", "--bytes", "16", "-o", "x", "--channels", "C"}, 2, "--channels"},
+        {{"capture", "Ryn412", "--bytes", "268435456", "--avoid", "4", "-o", "x"},
+         2,
+         "--bytes and --avoid together exceed"},
+    };
+    for (const Refusal& refusal : refusals) {
+        RynBench bench;
+        bench.WriteFile("regs.txt", "0x10 1\n0x11 x\n");
+        bench.WriteFile("bad.log", "# ryn command log\n2026-01-01T00:00:00.000Z word 0xZZ\n");
+        std::string line;
+        for (const std::string& a : refusal.args) {
+            line += a + " ";
+        }
+        const auto run = bench.Run(refusal.args);
+        EXPECT_EQ(run.status, refusal.status) << line << "\n" << run.err;
+        EXPECT_NE(run.err.find(refusal.message), std::string::npos) << line << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << line;
+        EXPECT_FALSE(bench.Exists("sim.state")) << line;
+    }
+}
+
+TEST(RynRefusals, HelpListsTheModelOperationsAndTheirDefaults) {
+    RynBench bench;
+    const auto help = bench.Run({"Ryn412", "configure", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--gain"), std::string::npos);
+    EXPECT_NE(help.out.find("4095"), std::string::npos);
+    EXPECT_NE(help.out.find("cdcm7005"), std::string::npos);
+    EXPECT_FALSE(bench.Exists("sim.state"));
+}
+
+TEST(RynInterrupt, CtrlCCancelsAConfigurationCleanly) {
+    RynBench bench;
+    // Every byte on the comport takes 20 ms: the configuration would take minutes.
+    bench.WriteConfig("[pci 0]\nlatency = comport 20000\n");
+    bench.WriteFile("design.bit", std::string("\xFF") + std::string(4000, '\x5A'));
+    const int pid = bench.Start({"configure", "design.bit"});
+    // Let it reach its transfer (the module is reset first, which records the session).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = bench.Finish(pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_NE(run.err.find("ryn: cancelled"), std::string::npos) << run.err;
+    // The drivers were closed as usual: the state was saved, without a configuration.
+    ASSERT_TRUE(bench.LoadState());
+    EXPECT_FALSE(rynsim::LastConfiguration(Carrier::kPci, 0).configured);
+}
+
+}  // namespace
