@@ -78,6 +78,16 @@ void OnNextModal(std::function<void(QWidget*)> fn) {
     timer->start();
 }
 
+// Types a path into a file dialog and closes it as accepted. selectFile() and accept() both ask
+// the dialog's file model, which fills in on another thread and may not know the directory yet,
+// so the test would depend on timing; the typed name is what the window reads back.
+void TypeFileName(QFileDialog* dialog, const QString& path) {
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+}
+
 std::string LibraryTextForOpen() {
     try {
         IFRynFPGA* object = ryntest::BuiltLibrary().Open(0);
@@ -532,8 +542,7 @@ void ZentrimDlgTest::browsingOffersTheFiltersAndKeepsTheFieldWhenCancelled() {
     OnNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
-        dialog->selectFile(chosen);
-        static_cast<QDialog*>(dialog)->accept();
+        TypeFileName(dialog, chosen);
     });
     Control(page, IDC_BROWSE_BITSTREAM)->click();
     QCOMPARE(bitstream->text(), chosen);
@@ -542,8 +551,7 @@ void ZentrimDlgTest::browsingOffersTheFiltersAndKeepsTheFieldWhenCancelled() {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
         filters = dialog->nameFilters();
-        dialog->selectFile(m_dir->path() + "/data.txt");
-        static_cast<QDialog*>(dialog)->accept();
+        TypeFileName(dialog, m_dir->path() + "/data.txt");
     });
     Control(page, IDC_BROWSE_SAVE_FILE)->click();
     QCOMPARE(filters, QStringList({"Text (*.txt)", "All files (*.*)"}));
