@@ -56,8 +56,9 @@ std::string DirectoryOfBinary(const void* address) {
     if (::dladdr(address, &info) != 0 && info.dli_fname != nullptr) {
         path = info.dli_fname;
     }
-    // The main program is often listed without a path.
-    if (path.find('/') == std::string::npos) {
+    // The main program is often listed without a path, or with the relative one it was started
+    // by, which no longer leads to it once the working directory changes.
+    if (path.empty() || path.front() != '/') {
         path = ExecutablePath();
     }
     const size_t slash = path.rfind('/');
