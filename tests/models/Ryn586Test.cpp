@@ -284,7 +284,8 @@ TEST_P(Ryn586Steps, FlagThatNeverComesEndsWithTheTimeOut) {
     const Polls polls = PollsAfter(GetParam().trigger, R(3), Occurrence::kFirst);
     EXPECT_EQ(SentWithTimes().back().word, R(3));
     EXPECT_EQ(Take().decoded.back(), R(3));
-    EXPECT_GE(polls.at.back() - polls.triggerAt, milliseconds(1000)) << "waited the limit";
+    // The operation starts its clock just before the trigger word's time is taken here.
+    EXPECT_GE(polls.at.back() - polls.triggerAt, milliseconds(990)) << "waited the limit";
     EXPECT_GT(polls.at.size(), 16u);
     EXPECT_LT(polls.at.size(), 2000u) << "polls are bounded";
 
