@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QThread>
 #include <algorithm>
 #include <limits>
@@ -52,72 +51,53 @@ constexpr int kDefaultDacDivider = 1;
 
 const char* const kBitstreamPath = "examples/Ryn412/Firmware/RYN412_AD9510_RYN224VP30_CP.app";
 
-constexpr int kListLineHeight = 12;
-
-enum class Kind { kEdit, kNumber, kButton, kCheck, kRadio, kList, kLabel, kGroup };
-
-struct ControlRow {
-    int id;
-    Kind kind;
-    const char* text;
-    DuRect rect;
-};
-
+using K = RowKind;
 // Template 136.
-const ControlRow kTemplateRows[] = {
-    {-1, Kind::kGroup, "FPGA Configuration", {4, 0, 320, 44}},
-    {-1, Kind::kGroup, "ADC / DAC Registers", {4, 48, 320, 100}},
-    {-1, Kind::kGroup, "Acquisition", {4, 152, 320, 60}},
-    {-1, Kind::kLabel, "Bitstream:", {8, 12, 32, 12}},
-    {IDC_BITSTREAM, Kind::kEdit, nullptr, {44, 12, 264, 12}},
-    {IDC_BROWSE_BITSTREAM, Kind::kButton, "...", {308, 12, 12, 12}},
-    {IDC_QUICK_CONFIGURATION, Kind::kCheck, "Quick Configuration", {8, 28, 78, 12}},
-    {IDC_CONFIGURE_FPGA, Kind::kButton, "Configure FPGA", {250, 28, 70, 12}},
-    {IDC_CDCM7005, Kind::kRadio, "CDCM7005", {92, 56, 56, 8}},
-    {IDC_AD9510, Kind::kRadio, "AD9510", {188, 56, 56, 8}},
-    {-1, Kind::kLabel, "VCXO type:", {8, 68, 64, 12}},
-    {IDC_VCXO, Kind::kList, nullptr, {92, 68, 80, 44}},
-    {-1, Kind::kLabel, "ADC sampling frequency:", {8, 84, 84, 12}},
-    {IDC_ADC_FREQUENCY, Kind::kList, nullptr, {92, 84, 80, 64}},
-    {-1, Kind::kLabel, "DAC sampling frequency:", {8, 100, 84, 12}},
-    {IDC_DAC_FREQUENCY, Kind::kList, nullptr, {92, 100, 80, 60}},
-    {-1, Kind::kLabel, "Gain (DAC A&B) :", {8, 116, 60, 12}},
-    {IDC_GAIN, Kind::kNumber, nullptr, {92, 116, 80, 12}},
-    {-1, Kind::kLabel, "Offset (DAC A&B) :", {8, 132, 60, 12}},
-    {IDC_OFFSET, Kind::kNumber, nullptr, {92, 132, 80, 12}},
-    {-1, Kind::kLabel, "Channel selection:", {188, 68, 64, 12}},
-    {IDC_CHANNELS, Kind::kList, nullptr, {252, 68, 68, 44}},
-    {-1, Kind::kLabel, "Data format:", {188, 84, 64, 12}},
-    {IDC_DATA_FORMAT, Kind::kList, nullptr, {252, 84, 68, 36}},
-    {IDC_EXTERNAL_CLOCK, Kind::kCheck, "External clock", {188, 104, 60, 8}},
-    {IDC_TEST, Kind::kCheck, "Test", {188, 116, 56, 8}},
-    {IDC_TRIGGER_INVERTING, Kind::kCheck, "Trigger inverting", {252, 104, 72, 8}},
-    {IDC_EXTERNAL_TRIGGER, Kind::kCheck, "External trigger", {252, 116, 72, 8}},
-    {IDC_CONFIGURE_ADC, Kind::kButton, "Configure ADC", {250, 132, 70, 12}},
-    {-1, Kind::kLabel, "File to save data:", {8, 164, 60, 12}},
-    {IDC_SAVE_FILE, Kind::kEdit, nullptr, {92, 164, 216, 12}},
-    {IDC_BROWSE_SAVE_FILE, Kind::kButton, "...", {308, 164, 12, 12}},
-    {-1, Kind::kLabel, "NB of bytes to acquire:", {8, 180, 84, 12}},
-    {IDC_BYTES, Kind::kNumber, nullptr, {92, 180, 48, 12}},
-    {-1, Kind::kLabel, "NB of bytes to avoid:", {152, 180, 72, 12}},
-    {IDC_BYTES_TO_AVOID, Kind::kNumber, nullptr, {224, 180, 48, 12}},
-    {-1, Kind::kLabel, "Host link:", {8, 196, 60, 12}},
-    {IDC_HOST_LINK, Kind::kList, nullptr, {92, 196, 44, 44}},
-    {IDC_ACQUIRE, Kind::kButton, "Acquire data", {250, 196, 70, 12}},
-    {IDC_DEFAULT_VALUES, Kind::kButton, "Default Values", {4, 216, 68, 12}},
-};
-
-struct SpinRow {
-    int id;
-    int buddy;
-    DuRect rect;
-    int low;
-    int high;
-};
-const SpinRow kSpinRows[] = {
-    {IDC_GAIN_SPIN, IDC_GAIN, {172, 116, 11, 12}, 0, zentrim::kRyn412GainMax},
-    {IDC_OFFSET_SPIN, IDC_OFFSET, {172, 132, 11, 12}, 0, zentrim::kRyn412OffsetMax},
-};
+constexpr auto kTemplateRows =
+    JoinRows(FpgaConfigurationGroup(0),
+             std::to_array<TemplateRow>({
+                 {-1, K::kGroup, "ADC / DAC Registers", {4, 48, 320, 100}},
+                 {-1, K::kGroup, "Acquisition", {4, 152, 320, 60}},
+             }),
+             FpgaConfigurationRows(0),
+             std::to_array<TemplateRow>({
+                 {IDC_CDCM7005, K::kRadio, "CDCM7005", {92, 56, 56, 8}},
+                 {IDC_AD9510, K::kRadio, "AD9510", {188, 56, 56, 8}},
+                 {-1, K::kLabel, "VCXO type:", {8, 68, 64, 12}},
+                 {IDC_VCXO, K::kList, "", {92, 68, 80, 44}},
+                 {-1, K::kLabel, "ADC sampling frequency:", {8, 84, 84, 12}},
+                 {IDC_ADC_FREQUENCY, K::kList, "", {92, 84, 80, 64}},
+                 {-1, K::kLabel, "DAC sampling frequency:", {8, 100, 84, 12}},
+                 {IDC_DAC_FREQUENCY, K::kList, "", {92, 100, 80, 60}},
+                 {-1, K::kLabel, "Gain (DAC A&B) :", {8, 116, 60, 12}},
+                 {IDC_GAIN, K::kNumberEdit, "", {92, 116, 80, 12}},
+                 {-1, K::kLabel, "Offset (DAC A&B) :", {8, 132, 60, 12}},
+                 {IDC_OFFSET, K::kNumberEdit, "", {92, 132, 80, 12}},
+                 {-1, K::kLabel, "Channel selection:", {188, 68, 64, 12}},
+                 {IDC_CHANNELS, K::kList, "", {252, 68, 68, 44}},
+                 {-1, K::kLabel, "Data format:", {188, 84, 64, 12}},
+                 {IDC_DATA_FORMAT, K::kList, "", {252, 84, 68, 36}},
+                 {IDC_EXTERNAL_CLOCK, K::kCheck, "External clock", {188, 104, 60, 8}},
+                 {IDC_TEST, K::kCheck, "Test", {188, 116, 56, 8}},
+                 {IDC_TRIGGER_INVERTING, K::kCheck, "Trigger inverting", {252, 104, 72, 8}},
+                 {IDC_EXTERNAL_TRIGGER, K::kCheck, "External trigger", {252, 116, 72, 8}},
+                 {IDC_CONFIGURE_ADC, K::kButton, "Configure ADC", {250, 132, 70, 12}},
+             }),
+             SaveFileRows(164, 92),
+             std::to_array<TemplateRow>({
+                 {-1, K::kLabel, "NB of bytes to acquire:", {8, 180, 84, 12}},
+                 {IDC_BYTES, K::kNumberEdit, "", {92, 180, 48, 12}},
+                 {-1, K::kLabel, "NB of bytes to avoid:", {152, 180, 72, 12}},
+                 {IDC_BYTES_TO_AVOID, K::kNumberEdit, "", {224, 180, 48, 12}},
+                 {-1, K::kLabel, "Host link:", {8, 196, 60, 12}},
+                 {IDC_HOST_LINK, K::kList, "", {92, 196, 44, 44}},
+             }),
+             AcquireDataRow(196), DefaultValuesRow(),
+             // The spin buttons come last in the template.
+             std::to_array<TemplateRow>({
+                 {IDC_GAIN_SPIN, K::kSpin, "", {172, 116, 11, 12}, IDC_GAIN},
+                 {IDC_OFFSET_SPIN, K::kSpin, "", {172, 132, 11, 12}, IDC_OFFSET},
+             }));
 
 using Entries = std::vector<std::pair<int, const char*>>;
 const Entries kHostLinks = {{0, "Comport"}, {1, "QLK"}};
@@ -176,7 +156,7 @@ uint32_t ByteCount(int32_t value) {
     return value < 0 ? 0 : static_cast<uint32_t>(value);
 }
 
-std::string InstallPath(std::string dir, const char* relative) {
+std::string JoinInstallPath(std::string dir, const char* relative) {
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') {
         dir += '/';
     }
@@ -186,7 +166,7 @@ std::string InstallPath(std::string dir, const char* relative) {
 }  // namespace
 
 CDlgRyn412::CDlgRyn412(CZentrimDlg* mainWindow, IFRyn412* module)
-    : CDlgRynFPGA(kTemplate, mainWindow),
+    : CTemplatePage(kTemplate, mainWindow),
       m_control{0, 0, 0, 0, static_cast<int32_t>(zentrim::kRyn412ChannelsAB), 0},
       m_levels{0, zentrim::kRyn412GainMax, 0, zentrim::kRyn412GainMax},
       m_dividers{2, 1},
@@ -196,44 +176,7 @@ CDlgRyn412::CDlgRyn412(CZentrimDlg* mainWindow, IFRyn412* module)
       m_pModule(module) {}
 
 void CDlgRyn412::BuildTemplate() {
-    for (const ControlRow& row : kTemplateRows) {
-        switch (row.kind) {
-            case Kind::kGroup:
-                AddGroupBox(row.text, row.rect);
-                break;
-            case Kind::kLabel:
-                AddStatic(row.text, row.rect);
-                break;
-            case Kind::kEdit:
-                AddEdit(row.id, row.rect);
-                break;
-            case Kind::kNumber: {
-                QLineEdit* edit = AddEdit(row.id, row.rect);
-                edit->setAlignment(Qt::AlignRight);
-                edit->setValidator(
-                    new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-                break;
-            }
-            case Kind::kButton:
-                AddButton(row.id, row.text, row.rect);
-                break;
-            case Kind::kCheck:
-                AddCheckBox(row.id, row.text, row.rect);
-                break;
-            case Kind::kRadio:
-                AddRadioButton(row.id, row.text, row.rect);
-                break;
-            case Kind::kList:
-                // The template's height includes the dropped-down list; closed, a list is one
-                // line high.
-                AddComboBox(row.id, {row.rect.x, row.rect.y, row.rect.width, kListLineHeight});
-                break;
-        }
-    }
-    for (const SpinRow& row : kSpinRows) {
-        auto* spin = new CSpinButton(FindControl<QLineEdit>(this, row.buddy), this);
-        Place(spin, row.id, row.rect);
-    }
+    BuildRows(kTemplateRows);
     connect(FindControl<QPushButton>(this, IDC_CONFIGURE_ADC), &QPushButton::clicked, this,
             &CDlgRyn412::OnConfigureAdc);
     connect(FindControl<QPushButton>(this, IDC_ACQUIRE), &QPushButton::clicked, this,
@@ -254,9 +197,8 @@ bool CDlgRyn412::OnInitDialog() {
     FillList(FindControl<QComboBox>(this, IDC_CHANNELS), kChannels);
     FillList(FindControl<QComboBox>(this, IDC_ADC_FREQUENCY), kAdcDividers);
     FillList(FindControl<QComboBox>(this, IDC_DAC_FREQUENCY), kDacDividers);
-    for (const SpinRow& row : kSpinRows) {
-        FindControl<CSpinButton>(this, row.id)->SetRange(row.low, row.high);
-    }
+    FindControl<CSpinButton>(this, IDC_GAIN_SPIN)->SetRange(0, zentrim::kRyn412GainMax);
+    FindControl<CSpinButton>(this, IDC_OFFSET_SPIN)->SetRange(0, zentrim::kRyn412OffsetMax);
     auto* format = FindControl<QComboBox>(this, IDC_DATA_FORMAT);
     FillList(format, kDataFormats);
     format->setCurrentIndex(0);
@@ -344,7 +286,7 @@ void CDlgRyn412::SetDefaultValues() {
     SetControlText(IDC_BYTES_TO_AVOID, "0");
     const std::string installDir = GetInstallDir();
     if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kBitstreamPath));
+        SetControlText(IDC_BITSTREAM, JoinInstallPath(installDir, kBitstreamPath));
     }
 }
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "DlgRynFPGA.h"
 #include "IFRyn412.h"
+#include "PageTemplate.h"
 #include "Ryn412Flows.h"
 
-class CDlgRyn412 : public CDlgRynFPGA {
+class CDlgRyn412 : public CTemplatePage {
     Q_OBJECT
 public:
     CDlgRyn412(CZentrimDlg* mainWindow, IFRyn412* module);

@@ -20,35 +20,27 @@ constexpr const char* kDefaultBitstream = "examples/Ryn427/Firmware/RYN427VP7_CP
 constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
                                  "Negative ramp"};
 
-using K = ControlKind;
-constexpr ControlRow kRows[] = {
-    {-1, K::kGroupBox, "FPGA Configuration", {4, 4, 320, 44}},
-    {-1, K::kStatic, "Bitstream:", {8, 16, 32, 12}},
-    {IDC_BITSTREAM, K::kEdit, "", {44, 16, 264, 12}},
-    {IDC_BROWSE_BITSTREAM, K::kButton, "...", {308, 16, 12, 12}},
-    {IDC_QUICK_CONFIGURATION, K::kCheckBox, "Quick Configuration", {8, 32, 78, 12}},
-    {IDC_CONFIGURE_FPGA, K::kButton, "Configure FPGA", {250, 32, 70, 12}},
-    {-1, K::kGroupBox, "Acquisition", {4, 56, 320, 136}},
-    {IDC_RYN427_FROM_HOST, K::kRadioButton, "From host comport", {8, 68, 76, 10}},
-    {IDC_RYN427_FROM_MXB, K::kRadioButton, "From MXB", {84, 68, 60, 10}},
-    {-1, K::kStatic, "Sampling frequency:", {8, 80, 72, 12}},
-    {IDC_RYN427_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 80, 32, 12}},
-    {-1, K::kStatic, "MHz", {120, 84, 24, 8}},
-    {-1, K::kStatic, "Signal frequency:", {8, 96, 72, 12}},
-    {IDC_RYN427_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 96, 32, 12}},
-    {-1, K::kStatic, "MHz", {120, 100, 24, 8}},
-    {-1, K::kStatic, "Signal selection:", {8, 112, 64, 12}},
-    {IDC_RYN427_SIGNAL_SELECTION, K::kDropDownList, "", {84, 112, 68, 60}},
-    {-1, K::kStatic, "Address:", {8, 128, 60, 12}},
-    {IDC_RYN427_ADDRESS, K::kNumberEdit, "", {84, 128, 48, 12}},
-    {-1, K::kStatic, "Bytes to acquire:", {8, 144, 60, 12}},
-    {IDC_BYTES, K::kNumberEdit, "", {84, 144, 48, 12}},
-    {-1, K::kStatic, "File to save data:", {8, 160, 60, 12}},
-    {IDC_SAVE_FILE, K::kEdit, "", {84, 160, 224, 12}},
-    {IDC_BROWSE_SAVE_FILE, K::kButton, "...", {308, 160, 12, 12}},
-    {IDC_ACQUIRE_DATA, K::kButton, "Acquire data", {250, 176, 70, 12}},
-    {IDC_DEFAULT_VALUES, K::kButton, "Default Values", {4, 216, 68, 12}},
-};
+using K = RowKind;
+constexpr auto kRows =
+    JoinRows(FpgaConfigurationGroup(4), FpgaConfigurationRows(4),
+             std::to_array<TemplateRow>({
+                 {-1, K::kGroup, "Acquisition", {4, 56, 320, 136}},
+                 {IDC_RYN427_FROM_HOST, K::kRadio, "From host comport", {8, 68, 76, 10}},
+                 {IDC_RYN427_FROM_MXB, K::kRadio, "From MXB", {84, 68, 60, 10}},
+                 {-1, K::kLabel, "Sampling frequency:", {8, 80, 72, 12}},
+                 {IDC_RYN427_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 80, 32, 12}},
+                 {-1, K::kLabel, "MHz", {120, 84, 24, 8}},
+                 {-1, K::kLabel, "Signal frequency:", {8, 96, 72, 12}},
+                 {IDC_RYN427_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 96, 32, 12}},
+                 {-1, K::kLabel, "MHz", {120, 100, 24, 8}},
+                 {-1, K::kLabel, "Signal selection:", {8, 112, 64, 12}},
+                 {IDC_RYN427_SIGNAL_SELECTION, K::kList, "", {84, 112, 68, 60}},
+                 {-1, K::kLabel, "Address:", {8, 128, 60, 12}},
+                 {IDC_RYN427_ADDRESS, K::kNumberEdit, "", {84, 128, 48, 12}},
+                 {-1, K::kLabel, "Bytes to acquire:", {8, 144, 60, 12}},
+                 {IDC_BYTES, K::kNumberEdit, "", {84, 144, 48, 12}},
+             }),
+             SaveFileRows(160, 84), AcquireDataRow(176), DefaultValuesRow());
 
 // String values, in the order they are written and read.
 struct TextValue {

@@ -21,29 +21,25 @@ constexpr const char* kDefaultBitstream = "examples/Ryn448/Firmware/RYN448_RYN22
 constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
                                  "Negative ramp"};
 
-using K = ControlKind;
-constexpr ControlRow kRows[] = {
-    {-1, K::kGroupBox, "FPGA Configuration", {4, 4, 320, 44}},
-    {-1, K::kStatic, "Bitstream:", {8, 16, 32, 12}},
-    {IDC_BITSTREAM, K::kEdit, "", {44, 16, 264, 12}},
-    {IDC_BROWSE_BITSTREAM, K::kButton, "...", {308, 16, 12, 12}},
-    {IDC_QUICK_CONFIGURATION, K::kCheckBox, "Quick Configuration", {8, 32, 78, 12}},
-    {IDC_CONFIGURE_FPGA, K::kButton, "Configure FPGA", {250, 32, 70, 12}},
-    {-1, K::kGroupBox, "ADC Registers", {4, 56, 320, 104}},
-    {IDC_RYN448_DIRECT_DATA, K::kRadioButton, "Direct data", {8, 68, 60, 10}},
-    {IDC_RYN448_MEMORY_DATA, K::kRadioButton, "Memory data", {84, 68, 60, 10}},
-    {-1, K::kStatic, "Sampling frequency:", {8, 84, 72, 12}},
-    {IDC_RYN448_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 84, 32, 12}},
-    {-1, K::kStatic, "MHz", {120, 88, 24, 8}},
-    {-1, K::kStatic, "Signal frequency:", {8, 100, 72, 12}},
-    {IDC_RYN448_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 100, 32, 12}},
-    {-1, K::kStatic, "MHz", {120, 104, 24, 8}},
-    {-1, K::kStatic, "Signal selection:", {8, 116, 64, 12}},
-    {IDC_RYN448_SIGNAL_SELECTION, K::kDropDownList, "", {84, 116, 68, 60}},
-    {IDC_RYN448_ON_BOARD_CLOCK, K::kCheckBox, "On board clock", {8, 132, 72, 12}},
-    {IDC_RYN448_CONFIGURE_DAC, K::kButton, "Configure DAC", {250, 144, 70, 12}},
-    {IDC_DEFAULT_VALUES, K::kButton, "Default Values", {4, 216, 68, 12}},
-};
+using K = RowKind;
+constexpr auto kRows =
+    JoinRows(FpgaConfigurationGroup(4), FpgaConfigurationRows(4),
+             std::to_array<TemplateRow>({
+                 {-1, K::kGroup, "ADC Registers", {4, 56, 320, 104}},
+                 {IDC_RYN448_DIRECT_DATA, K::kRadio, "Direct data", {8, 68, 60, 10}},
+                 {IDC_RYN448_MEMORY_DATA, K::kRadio, "Memory data", {84, 68, 60, 10}},
+                 {-1, K::kLabel, "Sampling frequency:", {8, 84, 72, 12}},
+                 {IDC_RYN448_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 84, 32, 12}},
+                 {-1, K::kLabel, "MHz", {120, 88, 24, 8}},
+                 {-1, K::kLabel, "Signal frequency:", {8, 100, 72, 12}},
+                 {IDC_RYN448_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 100, 32, 12}},
+                 {-1, K::kLabel, "MHz", {120, 104, 24, 8}},
+                 {-1, K::kLabel, "Signal selection:", {8, 116, 64, 12}},
+                 {IDC_RYN448_SIGNAL_SELECTION, K::kList, "", {84, 116, 68, 60}},
+                 {IDC_RYN448_ON_BOARD_CLOCK, K::kCheck, "On board clock", {8, 132, 72, 12}},
+                 {IDC_RYN448_CONFIGURE_DAC, K::kButton, "Configure DAC", {250, 144, 70, 12}},
+             }),
+             DefaultValuesRow());
 
 struct TextValue {
     const char* name;

@@ -5,13 +5,11 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include "ControlIds.h"
 #include "PageAcquisitionHost.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
-#include "TemplateRows.h"
 
 namespace {
 
@@ -34,43 +32,39 @@ constexpr int kDefaultVcxo = 0;
 constexpr int kDefaultChannelSelection = 2;
 constexpr int kDefaultDataFormat = 0;
 
-const TemplateRow kRows[] = {
-    {-1, RowKind::kGroup, "FPGA Configuration", {4, 4, 320, 44}},
-    {-1, RowKind::kGroup, "ADC Registers", {4, 56, 320, 80}},
-    {-1, RowKind::kGroup, "Acquisition", {4, 140, 320, 60}},
-    {-1, RowKind::kLabel, "Bitstream:", {8, 16, 32, 12}},
-    {IDC_BITSTREAM, RowKind::kEdit, "", {44, 16, 264, 12}},
-    {IDC_BROWSE_BITSTREAM, RowKind::kButton, "...", {308, 16, 12, 12}},
-    {IDC_QUICK_CONFIGURATION, RowKind::kCheck, "Quick Configuration", {8, 32, 78, 12}},
-    {IDC_CONFIGURE_FPGA, RowKind::kButton, "Configure FPGA", {250, 32, 70, 12}},
-    {-1, RowKind::kLabel, "Channel selection:", {8, 68, 64, 12}},
-    {IDC_CHANNEL_SELECTION, RowKind::kList, "", {72, 69, 80, 44}},
-    {-1, RowKind::kLabel, "Data format:", {8, 84, 64, 12}},
-    {IDC_DATA_FORMAT, RowKind::kList, "", {72, 85, 80, 36}},
-    {-1, RowKind::kLabel, "VCXO type:", {8, 100, 64, 12}},
-    {IDC_VCXO, RowKind::kList, "", {72, 102, 80, 44}},
-    {-1, RowKind::kLabel, "Clock divider:", {8, 120, 64, 12}},
-    {IDC_CLOCK_DIVIDER, RowKind::kDigitsEdit, "", {72, 120, 28, 12}},
-    {IDC_EXTERNAL_CLOCK, RowKind::kCheck, "External clock", {164, 68, 72, 8}},
-    {IDC_TRIGGER_INVERTING, RowKind::kCheck, "Trigger inverting", {164, 80, 72, 8}},
-    {IDC_EXTERNAL_TRIGGER, RowKind::kCheck, "External trigger", {164, 92, 72, 8}},
-    {IDC_TEST, RowKind::kCheck, "Test", {164, 104, 72, 8}},
-    {IDC_CONFIGURE_ADC, RowKind::kButton, "Configure ADC", {250, 120, 70, 12}},
-    {-1, RowKind::kLabel, "File to save data:", {8, 152, 60, 12}},
-    {IDC_SAVE_FILE, RowKind::kEdit, "", {72, 152, 236, 12}},
-    {IDC_BROWSE_SAVE_FILE, RowKind::kButton, "...", {308, 152, 12, 12}},
-    {-1, RowKind::kLabel, "Bytes to acquire:", {8, 168, 60, 12}},
-    {IDC_BYTES, RowKind::kNumberEdit, "", {72, 168, 48, 12}},
-    {-1, RowKind::kLabel, "Bytes  to avoid:", {132, 168, 60, 12}},
-    {IDC_BYTES_TO_AVOID, RowKind::kNumberEdit, "", {196, 168, 48, 12}},
-    {-1, RowKind::kLabel, "Host link:", {8, 184, 60, 12}},
-    {IDC_HOST_LINK, RowKind::kList, "", {72, 185, 48, 44}},
-    {IDC_ACQUIRE_DATA, RowKind::kButton, "Acquire data", {250, 184, 70, 12}},
-    {IDC_DEFAULT_VALUES, RowKind::kButton, "Default Values", {4, 216, 68, 12}},
-};
-
-// The closed height of a drop-down list; the template's height is that of the open list.
-constexpr int kListClosedHeight = 12;
+using K = RowKind;
+constexpr auto kRows =
+    JoinRows(FpgaConfigurationGroup(4),
+             std::to_array<TemplateRow>({
+                 {-1, K::kGroup, "ADC Registers", {4, 56, 320, 80}},
+                 {-1, K::kGroup, "Acquisition", {4, 140, 320, 60}},
+             }),
+             FpgaConfigurationRows(4),
+             std::to_array<TemplateRow>({
+                 {-1, K::kLabel, "Channel selection:", {8, 68, 64, 12}},
+                 {IDC_CHANNEL_SELECTION, K::kList, "", {72, 69, 80, 44}},
+                 {-1, K::kLabel, "Data format:", {8, 84, 64, 12}},
+                 {IDC_DATA_FORMAT, K::kList, "", {72, 85, 80, 36}},
+                 {-1, K::kLabel, "VCXO type:", {8, 100, 64, 12}},
+                 {IDC_VCXO, K::kList, "", {72, 102, 80, 44}},
+                 {-1, K::kLabel, "Clock divider:", {8, 120, 64, 12}},
+                 {IDC_CLOCK_DIVIDER, K::kDigitsEdit, "", {72, 120, 28, 12}},
+                 {IDC_EXTERNAL_CLOCK, K::kCheck, "External clock", {164, 68, 72, 8}},
+                 {IDC_TRIGGER_INVERTING, K::kCheck, "Trigger inverting", {164, 80, 72, 8}},
+                 {IDC_EXTERNAL_TRIGGER, K::kCheck, "External trigger", {164, 92, 72, 8}},
+                 {IDC_TEST, K::kCheck, "Test", {164, 104, 72, 8}},
+                 {IDC_CONFIGURE_ADC, K::kButton, "Configure ADC", {250, 120, 70, 12}},
+             }),
+             SaveFileRows(152, 72),
+             std::to_array<TemplateRow>({
+                 {-1, K::kLabel, "Bytes to acquire:", {8, 168, 60, 12}},
+                 {IDC_BYTES, K::kNumberEdit, "", {72, 168, 48, 12}},
+                 {-1, K::kLabel, "Bytes  to avoid:", {132, 168, 60, 12}},
+                 {IDC_BYTES_TO_AVOID, K::kNumberEdit, "", {196, 168, 48, 12}},
+                 {-1, K::kLabel, "Host link:", {8, 184, 60, 12}},
+                 {IDC_HOST_LINK, K::kList, "", {72, 185, 48, 44}},
+             }),
+             AcquireDataRow(184), DefaultValuesRow());
 
 const int kInputs[] = {IDC_SAVE_FILE,
                        IDC_BYTES,
@@ -100,44 +94,10 @@ std::string InstallPath(std::string dir) {
 }  // namespace
 
 CDlgRyn455::CDlgRyn455(CZentrimDlg* mainWindow, IFRyn455* module)
-    : CDlgRynFPGA(IDD_RYN455, mainWindow), m_pModule(module) {}
+    : CTemplatePage(IDD_RYN455, mainWindow), m_pModule(module) {}
 
 void CDlgRyn455::BuildTemplate() {
-    const auto digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
-    for (const TemplateRow& row : kRows) {
-        const QString text = QString::fromUtf8(row.text);
-        switch (row.kind) {
-            case RowKind::kGroup:
-                AddGroupBox(text, row.rect);
-                break;
-            case RowKind::kLabel:
-                AddStatic(text, row.rect);
-                break;
-            case RowKind::kEdit:
-                AddEdit(row.id, row.rect);
-                break;
-            case RowKind::kNumberEdit:
-            case RowKind::kDigitsEdit: {
-                QLineEdit* edit = AddEdit(row.id, row.rect);
-                edit->setValidator(digits);
-                if (row.kind == RowKind::kNumberEdit) {
-                    edit->setAlignment(Qt::AlignRight);
-                }
-                break;
-            }
-            case RowKind::kButton:
-                AddButton(row.id, text, row.rect);
-                break;
-            case RowKind::kCheck:
-                AddCheckBox(row.id, text, row.rect);
-                break;
-            case RowKind::kList:
-                AddComboBox(row.id, {row.rect.x, row.rect.y, row.rect.width, kListClosedHeight});
-                break;
-            case RowKind::kSpin:
-                break;
-        }
-    }
+    BuildRows(kRows);
     connect(FindControl<QPushButton>(this, IDC_CONFIGURE_ADC), &QPushButton::clicked, this,
             &CDlgRyn455::OnConfigureAdc);
     connect(FindControl<QPushButton>(this, IDC_ACQUIRE_DATA), &QPushButton::clicked, this,

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "DlgRynFPGA.h"
 #include "IFRyn455.h"
+#include "PageTemplate.h"
 #include "Ryn455Flows.h"
 
 inline constexpr uint32_t IDD_RYN455 = 135;
 
-class CDlgRyn455 : public CDlgRynFPGA {
+class CDlgRyn455 : public CTemplatePage {
     Q_OBJECT
 public:
     CDlgRyn455(CZentrimDlg* mainWindow, IFRyn455* module);

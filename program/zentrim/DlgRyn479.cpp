@@ -2,18 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include "ControlIds.h"
 #include "PageAcquisitionHost.h"
 #include "PageControls.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
-#include "TemplateRows.h"
 
 namespace {
 
@@ -35,45 +31,42 @@ constexpr int kDefaultHostLink = 0;
 constexpr int kSpinLower = 0;
 constexpr int kSpinUpper = 255;
 
-const TemplateRow kRows[] = {
-    {-1, RowKind::kGroup, "FPGA Configuration", {4, 4, 320, 44}},
-    {-1, RowKind::kGroup, "ADC Registers", {4, 56, 320, 76}},
-    {-1, RowKind::kGroup, "Acquisition", {4, 140, 320, 60}},
-    {-1, RowKind::kLabel, "Bitstream:", {8, 16, 32, 12}},
-    {IDC_BITSTREAM, RowKind::kEdit, "", {44, 16, 264, 12}},
-    {IDC_BROWSE_BITSTREAM, RowKind::kButton, "...", {308, 16, 12, 12}},
-    {IDC_QUICK_CONFIGURATION, RowKind::kCheck, "Quick Configuration", {8, 32, 78, 12}},
-    {IDC_CONFIGURE_FPGA, RowKind::kButton, "Configure FPGA", {250, 32, 70, 12}},
-    {-1, RowKind::kLabel, "Sampling frequency:", {8, 68, 72, 12}},
-    {IDC_SAMPLING_FREQUENCY, RowKind::kNumberEdit, "", {80, 68, 32, 12}},
-    {-1, RowKind::kLabel, "MHz", {116, 72, 24, 8}},
-    {IDC_ON_BOARD_CLOCK, RowKind::kCheck, "On board clock", {144, 68, 92, 12}},
-    {-1, RowKind::kLabel, "Analog gain:", {8, 84, 72, 12}},
-    {IDC_ANALOG_GAIN, RowKind::kNumberEdit, "", {80, 84, 32, 12}},
-    {IDC_GAIN_SPIN, RowKind::kSpin, "", {112, 84, 11, 12}},
-    {IDC_TEST, RowKind::kCheck, "Test", {144, 84, 92, 12}},
-    {-1, RowKind::kLabel, "Offset compensation:", {8, 100, 72, 12}},
-    {IDC_OFFSET_COMPENSATION, RowKind::kNumberEdit, "", {80, 100, 32, 12}},
-    {IDC_OFFSET_SPIN, RowKind::kSpin, "", {112, 100, 11, 12}},
-    {IDC_CHANNEL_I_ONLY, RowKind::kCheck, "Channel I only ADC input", {144, 100, 104, 12}},
-    // "&&" in a template label shows one "&".
-    {-1, RowKind::kLabel, "DRDA channel I & Q:", {8, 116, 72, 12}},
-    {IDC_DRDA, RowKind::kNumberEdit, "", {80, 116, 32, 12}},
-    {IDC_CONFIGURE_ADC, RowKind::kButton, "Configure ADC", {250, 116, 70, 12}},
-    {-1, RowKind::kLabel, "File to save data:", {8, 152, 60, 12}},
-    {IDC_SAVE_FILE, RowKind::kEdit, "", {80, 152, 228, 12}},
-    {IDC_BROWSE_SAVE_FILE, RowKind::kButton, "...", {308, 152, 12, 12}},
-    {-1, RowKind::kLabel, "Bytes to acquire:", {8, 168, 60, 12}},
-    {IDC_BYTES, RowKind::kNumberEdit, "", {80, 168, 44, 12}},
-    {-1, RowKind::kLabel, "Bytes to avoid:", {144, 168, 52, 12}},
-    {IDC_BYTES_TO_AVOID, RowKind::kNumberEdit, "", {196, 168, 44, 12}},
-    {-1, RowKind::kLabel, "Host link:", {8, 184, 60, 12}},
-    {IDC_HOST_LINK, RowKind::kList, "", {80, 184, 44, 44}},
-    {IDC_ACQUIRE_DATA, RowKind::kButton, "Acquire data", {250, 184, 70, 12}},
-    {IDC_DEFAULT_VALUES, RowKind::kButton, "Default Values", {4, 216, 68, 12}},
-};
-
-constexpr int kListClosedHeight = 12;
+using K = RowKind;
+constexpr auto kRows =
+    JoinRows(FpgaConfigurationGroup(4),
+             std::to_array<TemplateRow>({
+                 {-1, K::kGroup, "ADC Registers", {4, 56, 320, 76}},
+                 {-1, K::kGroup, "Acquisition", {4, 140, 320, 60}},
+             }),
+             FpgaConfigurationRows(4),
+             std::to_array<TemplateRow>({
+                 {-1, K::kLabel, "Sampling frequency:", {8, 68, 72, 12}},
+                 {IDC_SAMPLING_FREQUENCY, K::kNumberEdit, "", {80, 68, 32, 12}},
+                 {-1, K::kLabel, "MHz", {116, 72, 24, 8}},
+                 {IDC_ON_BOARD_CLOCK, K::kCheck, "On board clock", {144, 68, 92, 12}},
+                 {-1, K::kLabel, "Analog gain:", {8, 84, 72, 12}},
+                 {IDC_ANALOG_GAIN, K::kNumberEdit, "", {80, 84, 32, 12}},
+                 {IDC_GAIN_SPIN, K::kSpin, "", {112, 84, 11, 12}, IDC_ANALOG_GAIN},
+                 {IDC_TEST, K::kCheck, "Test", {144, 84, 92, 12}},
+                 {-1, K::kLabel, "Offset compensation:", {8, 100, 72, 12}},
+                 {IDC_OFFSET_COMPENSATION, K::kNumberEdit, "", {80, 100, 32, 12}},
+                 {IDC_OFFSET_SPIN, K::kSpin, "", {112, 100, 11, 12}, IDC_OFFSET_COMPENSATION},
+                 {IDC_CHANNEL_I_ONLY, K::kCheck, "Channel I only ADC input", {144, 100, 104, 12}},
+                 // "&&" in a template label shows one "&".
+                 {-1, K::kLabel, "DRDA channel I & Q:", {8, 116, 72, 12}},
+                 {IDC_DRDA, K::kNumberEdit, "", {80, 116, 32, 12}},
+                 {IDC_CONFIGURE_ADC, K::kButton, "Configure ADC", {250, 116, 70, 12}},
+             }),
+             SaveFileRows(152, 80),
+             std::to_array<TemplateRow>({
+                 {-1, K::kLabel, "Bytes to acquire:", {8, 168, 60, 12}},
+                 {IDC_BYTES, K::kNumberEdit, "", {80, 168, 44, 12}},
+                 {-1, K::kLabel, "Bytes to avoid:", {144, 168, 52, 12}},
+                 {IDC_BYTES_TO_AVOID, K::kNumberEdit, "", {196, 168, 44, 12}},
+                 {-1, K::kLabel, "Host link:", {8, 184, 60, 12}},
+                 {IDC_HOST_LINK, K::kList, "", {80, 184, 44, 44}},
+             }),
+             AcquireDataRow(184), DefaultValuesRow());
 
 const int kInputs[] = {IDC_SAVE_FILE,
                        IDC_BYTES,
@@ -104,57 +97,10 @@ std::string InstallPath(std::string dir) {
 }  // namespace
 
 CDlgRyn479::CDlgRyn479(CZentrimDlg* mainWindow, IFRyn479* module)
-    : CDlgRynFPGA(IDD_RYN479, mainWindow), m_pModule(module) {}
-
-QLineEdit* CDlgRyn479::Edit(int id) const {
-    return FindControl<QLineEdit>(this, id);
-}
+    : CTemplatePage(IDD_RYN479, mainWindow), m_pModule(module) {}
 
 void CDlgRyn479::BuildTemplate() {
-    const auto digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
-    QWidget* previous = nullptr;
-    for (const TemplateRow& row : kRows) {
-        const QString text = QString::fromUtf8(row.text);
-        QWidget* control = nullptr;
-        switch (row.kind) {
-            case RowKind::kGroup:
-                control = AddGroupBox(text, row.rect);
-                break;
-            case RowKind::kLabel:
-                control = AddStatic(text, row.rect);
-                break;
-            case RowKind::kEdit:
-                control = AddEdit(row.id, row.rect);
-                break;
-            case RowKind::kNumberEdit:
-            case RowKind::kDigitsEdit: {
-                QLineEdit* edit = AddEdit(row.id, row.rect);
-                edit->setValidator(digits);
-                if (row.kind == RowKind::kNumberEdit) {
-                    edit->setAlignment(Qt::AlignRight);
-                }
-                control = edit;
-                break;
-            }
-            case RowKind::kButton:
-                control = AddButton(row.id, text, row.rect);
-                break;
-            case RowKind::kCheck:
-                control = AddCheckBox(row.id, text, row.rect);
-                break;
-            case RowKind::kList:
-                control = AddComboBox(row.id,
-                                      {row.rect.x, row.rect.y, row.rect.width, kListClosedHeight});
-                break;
-            case RowKind::kSpin: {
-                auto* spin = new CSpinButton(qobject_cast<QLineEdit*>(previous), this);
-                Place(spin, row.id, row.rect);
-                control = spin;
-                break;
-            }
-        }
-        previous = control;
-    }
+    BuildRows(kRows);
     connect(FindControl<QPushButton>(this, IDC_CONFIGURE_ADC), &QPushButton::clicked, this,
             &CDlgRyn479::OnConfigureAdc);
     connect(FindControl<QPushButton>(this, IDC_ACQUIRE_DATA), &QPushButton::clicked, this,

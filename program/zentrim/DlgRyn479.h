@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "DlgRynFPGA.h"
 #include "IFRyn479.h"
+#include "PageTemplate.h"
 #include "Ryn479Flows.h"
 
 inline constexpr uint32_t IDD_RYN479 = 129;
 
-class CDlgRyn479 : public CDlgRynFPGA {
+class CDlgRyn479 : public CTemplatePage {
     Q_OBJECT
 public:
     CDlgRyn479(CZentrimDlg* mainWindow, IFRyn479* module);
@@ -39,7 +39,6 @@ protected:
 private:
     // The limit of the analog gain and offset fields, on every change of their text.
     void OnLimitedFieldChanged(int id);
-    QLineEdit* Edit(int id) const;
 
     zentrim::Ryn479Parameters m_parameters;
     IFRyn479* const m_pModule;

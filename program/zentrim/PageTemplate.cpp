@@ -6,50 +6,56 @@
 #include <QRegularExpressionValidator>
 
 #include "ControlIds.h"
+#include "PageControls.h"
 
 namespace {
 
-constexpr int kListLineHeight = 12;
+// Closed, a drop-down list is one line high; the template's height is that of the open list.
+constexpr int kListClosedHeight = 12;
 
 }  // namespace
 
-void CTemplatePage::BuildRows(std::span<const ControlRow> rows) {
-    for (const ControlRow& row : rows) {
+void CTemplatePage::BuildRows(std::span<const TemplateRow> rows) {
+    for (const TemplateRow& row : rows) {
         const QString text = QString::fromUtf8(row.text);
         switch (row.kind) {
-            case ControlKind::kGroupBox:
+            case RowKind::kGroup:
                 AddGroupBox(text, row.rect);
                 break;
-            case ControlKind::kStatic:
+            case RowKind::kLabel:
                 AddStatic(text, row.rect);
                 break;
-            case ControlKind::kEdit:
+            case RowKind::kEdit:
                 AddEdit(row.id, row.rect);
                 break;
-            case ControlKind::kNumberEdit: {
+            case RowKind::kNumberEdit:
+            case RowKind::kDigitsEdit: {
                 QLineEdit* edit = AddEdit(row.id, row.rect);
-                edit->setAlignment(Qt::AlignRight);
+                if (row.kind == RowKind::kNumberEdit) {
+                    edit->setAlignment(Qt::AlignRight);
+                }
                 // Only typing is limited: text put in by the program stands as it is.
                 edit->setValidator(
                     new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
                 break;
             }
-            case ControlKind::kRightEdit:
+            case RowKind::kRightEdit:
                 AddEdit(row.id, row.rect)->setAlignment(Qt::AlignRight);
                 break;
-            case ControlKind::kButton:
+            case RowKind::kButton:
                 AddButton(row.id, text, row.rect);
                 break;
-            case ControlKind::kCheckBox:
+            case RowKind::kCheck:
                 AddCheckBox(row.id, text, row.rect);
                 break;
-            case ControlKind::kRadioButton:
+            case RowKind::kRadio:
                 AddRadioButton(row.id, text, row.rect);
                 break;
-            case ControlKind::kDropDownList:
-                // The template's height includes the dropped-down list; closed, a list is one
-                // line high.
-                AddComboBox(row.id, {row.rect.x, row.rect.y, row.rect.width, kListLineHeight});
+            case RowKind::kList:
+                AddComboBox(row.id, {row.rect.x, row.rect.y, row.rect.width, kListClosedHeight});
+                break;
+            case RowKind::kSpin:
+                Place(new CSpinButton(Edit(row.buddy), this), row.id, row.rect);
                 break;
         }
     }

@@ -1,39 +1,19 @@
-// A page's template as data: one row per control (id, kind, text, position in dialog units),
-// built by the page base's builders.
+// A page built from its template rows, with access to its controls by id.
 #pragma once
 
 #include <span>
 #include <string>
 
 #include "DlgRynFPGA.h"
-
-enum class ControlKind {
-    kGroupBox,
-    kStatic,
-    kEdit,        // any text
-    kNumberEdit,  // typed digits only, right-aligned
-    kRightEdit,   // any text, right-aligned
-    kButton,
-    kCheckBox,
-    kRadioButton,
-    kDropDownList,
-};
-
-struct ControlRow {
-    int id;  // -1: a control without id
-    ControlKind kind;
-    const char* text;
-    DuRect rect;
-};
+#include "TemplateRows.h"
 
 class QAbstractButton;
 
-// A page built from rows, with access to its controls by id.
 class CTemplatePage : public CDlgRynFPGA {
 protected:
     using CDlgRynFPGA::CDlgRynFPGA;
 
-    void BuildRows(std::span<const ControlRow> rows);
+    void BuildRows(std::span<const TemplateRow> rows);
 
     QLineEdit* Edit(int id) const;
     QComboBox* List(int id) const;
