@@ -22,16 +22,7 @@ namespace {
 constexpr uint32_t kTemplate = 136;
 constexpr const char* kSettingsKey = "RYN412";
 
-constexpr int IDC_ACQUIRE = IDC_ACQUIRE_DATA;
-constexpr int IDC_CONFIGURE_ADC = 1010;
-constexpr int IDC_TEST = 1035;
 constexpr int IDC_BYTES_TO_AVOID = 1038;
-constexpr int IDC_HOST_LINK = 1042;
-constexpr int IDC_VCXO = 1044;
-constexpr int IDC_CHANNELS = 1045;
-constexpr int IDC_TRIGGER_INVERTING = 1046;
-constexpr int IDC_EXTERNAL_TRIGGER = 1047;
-constexpr int IDC_EXTERNAL_CLOCK = 1048;
 constexpr int IDC_CDCM7005 = 1049;
 constexpr int IDC_AD9510 = 1050;
 constexpr int IDC_ADC_FREQUENCY = 1051;
@@ -40,7 +31,6 @@ constexpr int IDC_OFFSET = 1053;
 constexpr int IDC_OFFSET_SPIN = 1054;
 constexpr int IDC_GAIN_SPIN = 1055;
 constexpr int IDC_GAIN = 1056;
-constexpr int IDC_DATA_FORMAT = 1057;
 
 // Defaults of the lists, by value.
 constexpr int kDefaultHostLink = 0;
@@ -74,7 +64,7 @@ constexpr auto kTemplateRows =
                  {-1, K::kLabel, "Offset (DAC A&B) :", {8, 132, 60, 12}},
                  {IDC_OFFSET, K::kNumberEdit, "", {92, 132, 80, 12}},
                  {-1, K::kLabel, "Channel selection:", {188, 68, 64, 12}},
-                 {IDC_CHANNELS, K::kList, "", {252, 68, 68, 44}},
+                 {IDC_CHANNEL_SELECTION, K::kList, "", {252, 68, 68, 44}},
                  {-1, K::kLabel, "Data format:", {188, 84, 64, 12}},
                  {IDC_DATA_FORMAT, K::kList, "", {252, 84, 68, 36}},
                  {IDC_EXTERNAL_CLOCK, K::kCheck, "External clock", {188, 104, 60, 8}},
@@ -120,7 +110,7 @@ constexpr int kInputs[] = {IDC_SAVE_FILE,
                            IDC_OFFSET,
                            IDC_VCXO,
                            IDC_HOST_LINK,
-                           IDC_CHANNELS,
+                           IDC_CHANNEL_SELECTION,
                            IDC_DATA_FORMAT,
                            IDC_ADC_FREQUENCY,
                            IDC_DAC_FREQUENCY,
@@ -133,7 +123,8 @@ constexpr int kInputs[] = {IDC_SAVE_FILE,
                            IDC_EXTERNAL_TRIGGER,
                            IDC_CDCM7005,
                            IDC_AD9510};
-constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC, IDC_ACQUIRE};
+constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
+                            IDC_ACQUIRE_DATA};
 
 // The number at the start of a text, if it begins with one.
 bool LeadingNumber(const std::string& text, int32_t* value) {
@@ -156,13 +147,6 @@ uint32_t ByteCount(int32_t value) {
     return value < 0 ? 0 : static_cast<uint32_t>(value);
 }
 
-std::string JoinInstallPath(std::string dir, const char* relative) {
-    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') {
-        dir += '/';
-    }
-    return dir + relative;
-}
-
 }  // namespace
 
 CDlgRyn412::CDlgRyn412(CZentrimDlg* mainWindow, IFRyn412* module)
@@ -179,7 +163,7 @@ void CDlgRyn412::BuildTemplate() {
     BuildRows(kTemplateRows);
     connect(FindControl<QPushButton>(this, IDC_CONFIGURE_ADC), &QPushButton::clicked, this,
             &CDlgRyn412::OnConfigureAdc);
-    connect(FindControl<QPushButton>(this, IDC_ACQUIRE), &QPushButton::clicked, this,
+    connect(FindControl<QPushButton>(this, IDC_ACQUIRE_DATA), &QPushButton::clicked, this,
             &CDlgRyn412::OnAcquireData);
     connect(FindControl<QLineEdit>(this, IDC_GAIN), &QLineEdit::textChanged, this,
             [this] { LimitField(IDC_GAIN, zentrim::kRyn412GainMax); });
@@ -194,7 +178,7 @@ void CDlgRyn412::BuildTemplate() {
 bool CDlgRyn412::OnInitDialog() {
     FillList(FindControl<QComboBox>(this, IDC_HOST_LINK), kHostLinks);
     FillList(FindControl<QComboBox>(this, IDC_VCXO), kVcxos);
-    FillList(FindControl<QComboBox>(this, IDC_CHANNELS), kChannels);
+    FillList(FindControl<QComboBox>(this, IDC_CHANNEL_SELECTION), kChannels);
     FillList(FindControl<QComboBox>(this, IDC_ADC_FREQUENCY), kAdcDividers);
     FillList(FindControl<QComboBox>(this, IDC_DAC_FREQUENCY), kDacDividers);
     FindControl<CSpinButton>(this, IDC_GAIN_SPIN)->SetRange(0, zentrim::kRyn412GainMax);
@@ -223,14 +207,14 @@ void CDlgRyn412::LimitField(int id, int32_t limit) {
 }
 
 void CDlgRyn412::ApplyAd9510Rule() {
-    const bool ad9510 = IsRadioChecked(IDC_AD9510);
+    const bool ad9510 = IsButtonChecked(IDC_AD9510);
     EnableControl(IDC_VCXO, ad9510);
     EnableControl(IDC_ADC_FREQUENCY, !ad9510);
     EnableControl(IDC_DAC_FREQUENCY, !ad9510);
 }
 
 void CDlgRyn412::ApplyCdcm7005Rule() {
-    const bool cdcm = IsRadioChecked(IDC_CDCM7005);
+    const bool cdcm = IsButtonChecked(IDC_CDCM7005);
     EnableControl(IDC_VCXO, !cdcm);
     EnableControl(IDC_ADC_FREQUENCY, cdcm);
     EnableControl(IDC_DAC_FREQUENCY, cdcm);
@@ -248,7 +232,7 @@ void CDlgRyn412::ReadParameters() {
     m_control.externalClock = IsChecked(IDC_EXTERNAL_CLOCK) ? 1 : 0;
     m_control.triggerInverting = IsChecked(IDC_TRIGGER_INVERTING) ? 1 : 0;
     m_control.externalTrigger = IsChecked(IDC_EXTERNAL_TRIGGER) ? 1 : 0;
-    m_control.channelSelection = ListValueOf(IDC_CHANNELS) + 1;
+    m_control.channelSelection = ListValueOf(IDC_CHANNEL_SELECTION) + 1;
     m_control.dataFormat = ListValueOf(IDC_DATA_FORMAT) != 0 ? 1 : 0;
     const int32_t gain = GetEditInt(FindControl<QLineEdit>(this, IDC_GAIN), "0");
     const int32_t offset = GetEditInt(FindControl<QLineEdit>(this, IDC_OFFSET), "0");
@@ -257,7 +241,7 @@ void CDlgRyn412::ReadParameters() {
     m_dividers.dacDivider = ListValueOf(IDC_DAC_FREQUENCY);
     m_testMode = IsChecked(IDC_TEST) ? zentrim::kRyn412TestMode : 0;
     m_vcxo = static_cast<uint32_t>(ListValueOf(IDC_VCXO));
-    m_clockChip = IsRadioChecked(IDC_CDCM7005) ? kRyn412ClockChipCdcm7005 : kRyn412ClockChipAd9510;
+    m_clockChip = IsButtonChecked(IDC_CDCM7005) ? kRyn412ClockChipCdcm7005 : kRyn412ClockChipAd9510;
     m_acquisition.saveFile = ControlText(IDC_SAVE_FILE);
     m_acquisition.hostLink = static_cast<uint32_t>(ListValueOf(IDC_HOST_LINK));
     auto* bytes = FindControl<QLineEdit>(this, IDC_BYTES);
@@ -269,7 +253,7 @@ void CDlgRyn412::ReadParameters() {
 void CDlgRyn412::SetDefaultValues() {
     SelectListValue(FindControl<QComboBox>(this, IDC_HOST_LINK), kDefaultHostLink);
     SelectListValue(FindControl<QComboBox>(this, IDC_VCXO), kDefaultVcxo);
-    SelectListValue(FindControl<QComboBox>(this, IDC_CHANNELS), kDefaultChannels);
+    SelectListValue(FindControl<QComboBox>(this, IDC_CHANNEL_SELECTION), kDefaultChannels);
     SelectListValue(FindControl<QComboBox>(this, IDC_ADC_FREQUENCY), kDefaultAdcDivider);
     SelectListValue(FindControl<QComboBox>(this, IDC_DAC_FREQUENCY), kDefaultDacDivider);
     SetRadioChecked(IDC_CDCM7005, true);
@@ -284,29 +268,18 @@ void CDlgRyn412::SetDefaultValues() {
     SetControlText(IDC_SAVE_FILE, GetCurrentDir() + "data.txt");
     FindControl<QComboBox>(this, IDC_DATA_FORMAT)->setCurrentIndex(0);
     SetControlText(IDC_BYTES_TO_AVOID, "0");
-    const std::string installDir = GetInstallDir();
-    if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, JoinInstallPath(installDir, kBitstreamPath));
-    }
+    SetDefaultBitstream(kBitstreamPath);
 }
 
 void CDlgRyn412::EnableParameters(bool enable) {
-    for (int id : kInputs) {
-        EnableControl(id, enable);
-    }
+    EnableControls(kInputs, enable);
     if (enable) {
         ApplyClockChipRules();
     }
 }
 
 void CDlgRyn412::EnableActions(bool enable) {
-    for (int id : kActions) {
-        EnableControl(id, enable);
-    }
-}
-
-void CDlgRyn412::SetPageState(uint32_t state) {
-    CDlgRynFPGA::SetPageState(state);
+    EnableControls(kActions, enable);
 }
 
 void CDlgRyn412::SaveSettings() {
@@ -320,9 +293,9 @@ void CDlgRyn412::SaveSettings() {
     reg.SetDWORD("ExtClk", IsChecked(IDC_EXTERNAL_CLOCK) ? 1 : 0);
     reg.SetDWORD("ExtTrig", IsChecked(IDC_EXTERNAL_TRIGGER) ? 1 : 0);
     reg.SetDWORD("TrigInvert", IsChecked(IDC_TRIGGER_INVERTING) ? 1 : 0);
-    reg.SetDWORD("CDCM7005", IsRadioChecked(IDC_CDCM7005) ? 1 : 0);
+    reg.SetDWORD("CDCM7005", IsButtonChecked(IDC_CDCM7005) ? 1 : 0);
     reg.SetDWORD("HostLink", static_cast<uint32_t>(ListValueOf(IDC_HOST_LINK)));
-    reg.SetDWORD("ChSel", static_cast<uint32_t>(ListValueOf(IDC_CHANNELS)));
+    reg.SetDWORD("ChSel", static_cast<uint32_t>(ListValueOf(IDC_CHANNEL_SELECTION)));
     reg.SetDWORD("VxcoType", static_cast<uint32_t>(ListValueOf(IDC_VCXO)));
     reg.SetDWORD("ADC sampling frequency", static_cast<uint32_t>(ListValueOf(IDC_ADC_FREQUENCY)));
     reg.SetDWORD("DAC sampling frequency", static_cast<uint32_t>(ListValueOf(IDC_DAC_FREQUENCY)));
@@ -335,25 +308,20 @@ void CDlgRyn412::LoadSettings() {
         {"SaveFile", IDC_SAVE_FILE}, {"Gain", IDC_GAIN},   {"Offset", IDC_OFFSET},
     };
     for (const auto& [name, id] : strings) {
-        std::string text;
-        if (reg.GetString(name, &text) == kRegOk) {
-            SetControlText(id, text);  // the gain and offset limits apply here too
-        }
+        LoadText(reg, name, id);  // the gain and offset limits apply here too
     }
     const std::pair<const char*, int> boxes[] = {
         {"ExtClk", IDC_EXTERNAL_CLOCK},
         {"ExtTrig", IDC_EXTERNAL_TRIGGER},
         {"TrigInvert", IDC_TRIGGER_INVERTING},
     };
-    uint32_t value = 0;
     for (const auto& [name, id] : boxes) {
-        if (reg.GetDWORD(name, &value) == kRegOk) {
-            SetChecked(id, value != 0);
-        }
+        LoadCheck(reg, name, id);
     }
+    uint32_t value = 0;
     if (reg.GetDWORD("CDCM7005", &value) == kRegOk) {
         SetRadioChecked(IDC_CDCM7005, value != 0);
-        SetRadioChecked(IDC_AD9510, !IsRadioChecked(IDC_CDCM7005));
+        SetRadioChecked(IDC_AD9510, !IsButtonChecked(IDC_CDCM7005));
         ApplyClockChipRules();
     }
     // A value outside its list (an older or hand-edited store) takes the page's default.
@@ -363,7 +331,7 @@ void CDlgRyn412::LoadSettings() {
         int defaultValue;
     } lists[] = {
         {"HostLink", IDC_HOST_LINK, kDefaultHostLink},
-        {"ChSel", IDC_CHANNELS, kDefaultChannels},
+        {"ChSel", IDC_CHANNEL_SELECTION, kDefaultChannels},
         {"VxcoType", IDC_VCXO, kDefaultVcxo},
         {"ADC sampling frequency", IDC_ADC_FREQUENCY, kDefaultAdcDivider},
         {"DAC sampling frequency", IDC_DAC_FREQUENCY, kDefaultDacDivider},
@@ -426,11 +394,6 @@ void CDlgRyn412::OnAcquireData() {
 
 // ---------------------------------------------------------------------------------------------
 // Control access
-
-bool CDlgRyn412::IsRadioChecked(int id) const {
-    auto* button = FindControl<QRadioButton>(this, id);
-    return button != nullptr && button->isChecked();
-}
 
 void CDlgRyn412::SetRadioChecked(int id, bool checked) {
     if (auto* button = FindControl<QRadioButton>(this, id)) {

@@ -19,7 +19,6 @@ public:
     void ReadParameters() override;
     void EnableParameters(bool enable) override;
     void EnableActions(bool enable) override;
-    void SetPageState(uint32_t state) override;
 
     void OnConfigureAdc();
     void OnAcquireData();
@@ -43,7 +42,6 @@ private:
     void ApplyClockChipRules();
     void ApplyAd9510Rule();
     void ApplyCdcm7005Rule();
-    bool IsRadioChecked(int id) const;
     void SetRadioChecked(int id, bool checked);
     void LimitField(int id, int32_t limit);
     int ListValueOf(int id) const;

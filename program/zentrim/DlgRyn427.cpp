@@ -42,6 +42,18 @@ constexpr auto kRows =
              }),
              SaveFileRows(160, 84), AcquireDataRow(176), DefaultValuesRow());
 
+constexpr int kInputs[] = {IDC_SAVE_FILE,
+                           IDC_BYTES,
+                           IDC_RYN427_ADDRESS,
+                           IDC_BITSTREAM,
+                           IDC_QUICK_CONFIGURATION,
+                           IDC_RYN427_SAMPLING_FREQUENCY,
+                           IDC_RYN427_SIGNAL_FREQUENCY,
+                           IDC_RYN427_SIGNAL_SELECTION,
+                           IDC_RYN427_FROM_HOST,
+                           IDC_RYN427_FROM_MXB};
+constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_ACQUIRE_DATA};
+
 // String values, in the order they are written and read.
 struct TextValue {
     const char* name;
@@ -128,10 +140,7 @@ void CDlgRyn427::SetDefaultValues() {
     // The source rules are not run: the generator's fields keep their state until a radio button
     // is clicked or the page is enabled again.
     SetSource(true);
-    const std::string installDir = GetInstallDir();
-    if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kDefaultBitstream));
-    }
+    SetDefaultBitstream(kDefaultBitstream);
 }
 
 void CDlgRyn427::ReadParameters() {
@@ -163,7 +172,7 @@ void CDlgRyn427::ReadParameters() {
     m_bytesToAvoid = 0;
     m_hostLink = 0;
     m_address = static_cast<uint32_t>(GetEditInt(Edit(IDC_RYN427_ADDRESS), "0"));
-    m_signalSelection = static_cast<uint32_t>(List(IDC_RYN427_SIGNAL_SELECTION)->currentIndex());
+    m_signalSelection = ListPosition(IDC_RYN427_SIGNAL_SELECTION);
     m_source =
         IsButtonChecked(IDC_RYN427_FROM_HOST) ? zentrim::kRyn427FromHost : zentrim::kRyn427FromMxb;
 }
@@ -196,12 +205,7 @@ void CDlgRyn427::OnAcquireData() {
 }
 
 void CDlgRyn427::EnableParameters(bool enable) {
-    for (int id :
-         {IDC_SAVE_FILE, IDC_BYTES, IDC_RYN427_ADDRESS, IDC_BITSTREAM, IDC_QUICK_CONFIGURATION,
-          IDC_RYN427_SAMPLING_FREQUENCY, IDC_RYN427_SIGNAL_FREQUENCY, IDC_RYN427_SIGNAL_SELECTION,
-          IDC_RYN427_FROM_HOST, IDC_RYN427_FROM_MXB}) {
-        EnableControl(id, enable);
-    }
+    EnableControls(kInputs, enable);
     if (enable) {
         OnHostComport();
         OnMxb();
@@ -209,9 +213,7 @@ void CDlgRyn427::EnableParameters(bool enable) {
 }
 
 void CDlgRyn427::EnableActions(bool enable) {
-    for (int id : {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_ACQUIRE_DATA}) {
-        EnableControl(id, enable);
-    }
+    EnableControls(kActions, enable);
 }
 
 void CDlgRyn427::SaveSettings() {
@@ -219,23 +221,17 @@ void CDlgRyn427::SaveSettings() {
     for (const TextValue& value : kTextValues) {
         reg.SetString(value.name, ControlText(value.id));
     }
-    reg.SetDWORD("SigSel",
-                 static_cast<uint32_t>(List(IDC_RYN427_SIGNAL_SELECTION)->currentIndex()));
+    reg.SetDWORD("SigSel", ListPosition(IDC_RYN427_SIGNAL_SELECTION));
     reg.SetDWORD("HostCP", IsButtonChecked(IDC_RYN427_FROM_HOST) ? 1 : 0);
 }
 
 void CDlgRyn427::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
     for (const TextValue& value : kTextValues) {
-        std::string text;
-        if (reg.GetString(value.name, &text) == kRegOk) {
-            SetControlText(value.id, text);
-        }
+        LoadText(reg, value.name, value.id);
     }
     uint32_t number = 0;
-    if (reg.GetDWORD("SigSel", &number) == kRegOk) {
-        SelectStored(IDC_RYN427_SIGNAL_SELECTION, number, 0);
-    }
+    LoadListPosition(reg, "SigSel", IDC_RYN427_SIGNAL_SELECTION, 0);
     if (reg.GetDWORD("HostCP", &number) == kRegOk) {
         SetSource(number != 0);
         OnMxb();

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "ControlIds.h"
 #include "IFRyn427.h"
 #include "PageTemplate.h"
 
-inline constexpr int IDC_RYN427_SAMPLING_FREQUENCY = 1033;
-inline constexpr int IDC_RYN427_SIGNAL_FREQUENCY = 1035;
+inline constexpr int IDC_RYN427_SAMPLING_FREQUENCY = IDC_SAMPLING_FREQUENCY;
+inline constexpr int IDC_RYN427_SIGNAL_FREQUENCY = IDC_SIGNAL_FREQUENCY;
 inline constexpr int IDC_RYN427_ADDRESS = 1058;
-inline constexpr int IDC_RYN427_SIGNAL_SELECTION = 1062;
+inline constexpr int IDC_RYN427_SIGNAL_SELECTION = IDC_SIGNAL_SELECTION;
 inline constexpr int IDC_RYN427_FROM_HOST = 1063;
 inline constexpr int IDC_RYN427_FROM_MXB = 1064;
 

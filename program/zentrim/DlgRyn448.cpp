@@ -41,6 +41,16 @@ constexpr auto kRows =
              }),
              DefaultValuesRow());
 
+constexpr int kInputs[] = {IDC_BITSTREAM,
+                           IDC_RYN448_SAMPLING_FREQUENCY,
+                           IDC_RYN448_SIGNAL_FREQUENCY,
+                           IDC_RYN448_ON_BOARD_CLOCK,
+                           IDC_RYN448_SIGNAL_SELECTION,
+                           IDC_QUICK_CONFIGURATION,
+                           IDC_RYN448_DIRECT_DATA,
+                           IDC_RYN448_MEMORY_DATA};
+constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_RYN448_CONFIGURE_DAC};
+
 struct TextValue {
     const char* name;
     int id;
@@ -109,10 +119,7 @@ void CDlgRyn448::SetDefaultValues() {
     SetDirect(false);
     OnMemoryData();
     OnDirectData();
-    const std::string installDir = GetInstallDir();
-    if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, InstallPath(installDir, kDefaultBitstream));
-    }
+    SetDefaultBitstream(kDefaultBitstream);
 }
 
 void CDlgRyn448::ReadParameters() {
@@ -135,7 +142,7 @@ void CDlgRyn448::ReadParameters() {
         SetEditFloat(signal, 20.0f);
     }
 
-    m_signalSelection = static_cast<uint32_t>(List(IDC_RYN448_SIGNAL_SELECTION)->currentIndex());
+    m_signalSelection = ListPosition(IDC_RYN448_SIGNAL_SELECTION);
     m_memoryData = IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? zentrim::kRyn448DirectData
                                                            : zentrim::kRyn448MemoryData;
 }
@@ -163,11 +170,7 @@ void CDlgRyn448::OnConfigureDac() {
 }
 
 void CDlgRyn448::EnableParameters(bool enable) {
-    for (int id : {IDC_BITSTREAM, IDC_RYN448_SAMPLING_FREQUENCY, IDC_RYN448_SIGNAL_FREQUENCY,
-                   IDC_RYN448_ON_BOARD_CLOCK, IDC_RYN448_SIGNAL_SELECTION, IDC_QUICK_CONFIGURATION,
-                   IDC_RYN448_DIRECT_DATA, IDC_RYN448_MEMORY_DATA}) {
-        EnableControl(id, enable);
-    }
+    EnableControls(kInputs, enable);
     if (enable) {
         OnDirectData();
         OnMemoryData();
@@ -175,9 +178,7 @@ void CDlgRyn448::EnableParameters(bool enable) {
 }
 
 void CDlgRyn448::EnableActions(bool enable) {
-    for (int id : {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_RYN448_CONFIGURE_DAC}) {
-        EnableControl(id, enable);
-    }
+    EnableControls(kActions, enable);
 }
 
 void CDlgRyn448::SaveSettings() {
@@ -186,26 +187,18 @@ void CDlgRyn448::SaveSettings() {
         reg.SetString(value.name, ControlText(value.id));
     }
     reg.SetDWORD("OnBoardClk", IsButtonChecked(IDC_RYN448_ON_BOARD_CLOCK) ? 1 : 0);
-    reg.SetDWORD("SigSel",
-                 static_cast<uint32_t>(List(IDC_RYN448_SIGNAL_SELECTION)->currentIndex()));
+    reg.SetDWORD("SigSel", ListPosition(IDC_RYN448_SIGNAL_SELECTION));
     reg.SetDWORD("Direct", IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? 1 : 0);
 }
 
 void CDlgRyn448::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
     for (const TextValue& value : kTextValues) {
-        std::string text;
-        if (reg.GetString(value.name, &text) == kRegOk) {
-            SetControlText(value.id, text);
-        }
+        LoadText(reg, value.name, value.id);
     }
     uint32_t number = 0;
-    if (reg.GetDWORD("OnBoardClk", &number) == kRegOk) {
-        SetButtonChecked(IDC_RYN448_ON_BOARD_CLOCK, number != 0);
-    }
-    if (reg.GetDWORD("SigSel", &number) == kRegOk) {
-        SelectStored(IDC_RYN448_SIGNAL_SELECTION, number, 0);
-    }
+    LoadCheck(reg, "OnBoardClk", IDC_RYN448_ON_BOARD_CLOCK);
+    LoadListPosition(reg, "SigSel", IDC_RYN448_SIGNAL_SELECTION, 0);
     if (reg.GetDWORD("Direct", &number) == kRegOk) {
         SetDirect(number != 0);
         OnMemoryData();

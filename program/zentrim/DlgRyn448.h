@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
+#include "ControlIds.h"
 #include "IFRyn448.h"
 #include "PageTemplate.h"
 
 inline constexpr int IDC_RYN448_CONFIGURE_DAC = 1002;
-inline constexpr int IDC_RYN448_SAMPLING_FREQUENCY = 1033;
-inline constexpr int IDC_RYN448_ON_BOARD_CLOCK = 1034;
-inline constexpr int IDC_RYN448_SIGNAL_FREQUENCY = 1035;
+inline constexpr int IDC_RYN448_SAMPLING_FREQUENCY = IDC_SAMPLING_FREQUENCY;
+inline constexpr int IDC_RYN448_ON_BOARD_CLOCK = IDC_ON_BOARD_CLOCK;
+inline constexpr int IDC_RYN448_SIGNAL_FREQUENCY = IDC_SIGNAL_FREQUENCY;
 inline constexpr int IDC_RYN448_DIRECT_DATA = 1060;
 inline constexpr int IDC_RYN448_MEMORY_DATA = 1061;
-inline constexpr int IDC_RYN448_SIGNAL_SELECTION = 1062;
+inline constexpr int IDC_RYN448_SIGNAL_SELECTION = IDC_SIGNAL_SELECTION;
 
 class CDlgRyn448 : public CTemplatePage {
 public:

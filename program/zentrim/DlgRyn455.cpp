@@ -13,19 +13,11 @@
 
 namespace {
 
-constexpr int IDC_CONFIGURE_ADC = 1010;
-constexpr int IDC_TEST = 1035;
 constexpr int IDC_BYTES_TO_AVOID = 1038;
-constexpr int IDC_HOST_LINK = 1042;
-constexpr int IDC_VCXO = 1044;
-constexpr int IDC_CHANNEL_SELECTION = 1045;
-constexpr int IDC_TRIGGER_INVERTING = 1046;
-constexpr int IDC_EXTERNAL_TRIGGER = 1047;
-constexpr int IDC_EXTERNAL_CLOCK = 1048;
-constexpr int IDC_DATA_FORMAT = 1057;
 constexpr int IDC_CLOCK_DIVIDER = 1065;
 
 constexpr const char* kSubKey = "RYN455";
+constexpr const char* kDefaultBitstream = "examples/Ryn455/Firmware/RYN455_RYN224VP30_CP_chAB.app";
 
 constexpr int kDefaultHostLink = 0;
 constexpr int kDefaultVcxo = 0;
@@ -66,30 +58,22 @@ constexpr auto kRows =
              }),
              AcquireDataRow(184), DefaultValuesRow());
 
-const int kInputs[] = {IDC_SAVE_FILE,
-                       IDC_BYTES,
-                       IDC_BYTES_TO_AVOID,
-                       IDC_BITSTREAM,
-                       IDC_VCXO,
-                       IDC_HOST_LINK,
-                       IDC_CHANNEL_SELECTION,
-                       IDC_DATA_FORMAT,
-                       IDC_EXTERNAL_CLOCK,
-                       IDC_TEST,
-                       IDC_QUICK_CONFIGURATION,
-                       IDC_TRIGGER_INVERTING,
-                       IDC_EXTERNAL_TRIGGER,
-                       IDC_CLOCK_DIVIDER};
-const int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
-                        IDC_ACQUIRE_DATA};
-
-// The default bitstream below the installation directory, joined with this platform's separator.
-std::string InstallPath(std::string dir) {
-    if (dir.back() != '/' && dir.back() != '\\') {
-        dir += '/';
-    }
-    return dir + "examples/Ryn455/Firmware/RYN455_RYN224VP30_CP_chAB.app";
-}
+constexpr int kInputs[] = {IDC_SAVE_FILE,
+                           IDC_BYTES,
+                           IDC_BYTES_TO_AVOID,
+                           IDC_BITSTREAM,
+                           IDC_VCXO,
+                           IDC_HOST_LINK,
+                           IDC_CHANNEL_SELECTION,
+                           IDC_DATA_FORMAT,
+                           IDC_EXTERNAL_CLOCK,
+                           IDC_TEST,
+                           IDC_QUICK_CONFIGURATION,
+                           IDC_TRIGGER_INVERTING,
+                           IDC_EXTERNAL_TRIGGER,
+                           IDC_CLOCK_DIVIDER};
+constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
+                            IDC_ACQUIRE_DATA};
 
 }  // namespace
 
@@ -118,7 +102,7 @@ bool CDlgRyn455::OnInitDialog() {
     fill(IDC_CHANNEL_SELECTION, {"Channel A (or C)", "Channel B (or D)", "Channel AB (or CD)"},
          kDefaultChannelSelection);
     fill(IDC_DATA_FORMAT, {"Binary", "2's complement"}, kDefaultDataFormat);
-    return CDlgRynFPGA::OnInitDialog();
+    return CTemplatePage::OnInitDialog();
 }
 
 bool CDlgRyn455::eventFilter(QObject* watched, QEvent* event) {
@@ -126,7 +110,7 @@ bool CDlgRyn455::eventFilter(QObject* watched, QEvent* event) {
         watched == FindControl<QLineEdit>(this, IDC_CLOCK_DIVIDER)) {
         OnDividerFocusLost();
     }
-    return CDlgRynFPGA::eventFilter(watched, event);
+    return CTemplatePage::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,17 +128,6 @@ void CDlgRyn455::OnVcxoChanged() {
     EnableControl(IDC_CLOCK_DIVIDER, m_parameters.vcxo != kRyn455Vcxo100MHz);
 }
 
-uint32_t CDlgRyn455::ListValue(int id) const {
-    auto* list = FindControl<QComboBox>(this, id);
-    return static_cast<uint32_t>(list->currentIndex());
-}
-
-void CDlgRyn455::SelectListValue(int id, uint32_t value, int fallback) {
-    auto* list = FindControl<QComboBox>(this, id);
-    list->setCurrentIndex(value < static_cast<uint32_t>(list->count()) ? static_cast<int>(value)
-                                                                       : fallback);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Page operations
 
@@ -167,16 +140,16 @@ void CDlgRyn455::ReadParameters() {
     p.control.externalTriggerAB = externalTrigger;
     p.control.triggerInvertingCD = triggerInverting;
     p.control.externalTriggerCD = externalTrigger;
-    const auto channels = static_cast<int32_t>(ListValue(IDC_CHANNEL_SELECTION) + 1);
+    const auto channels = static_cast<int32_t>(ListPosition(IDC_CHANNEL_SELECTION) + 1);
     p.control.channelSelectionAB = channels;
     p.control.channelSelectionCD = channels;
-    const uint8_t format = ListValue(IDC_DATA_FORMAT) != 0 ? 1 : 0;
+    const uint8_t format = ListPosition(IDC_DATA_FORMAT) != 0 ? 1 : 0;
     p.control.dataFormatAB = format;
     p.control.dataFormatCD = format;
-    p.vcxo = ListValue(IDC_VCXO);
+    p.vcxo = ListPosition(IDC_VCXO);
     p.testMode = IsChecked(IDC_TEST) ? 3 : 0;
     p.saveFile = ControlText(IDC_SAVE_FILE);
-    p.hostLink = ListValue(IDC_HOST_LINK);
+    p.hostLink = ListPosition(IDC_HOST_LINK);
     p.bytes = static_cast<uint32_t>(GetEditInt(FindControl<QLineEdit>(this, IDC_BYTES), "1024"));
     p.bytesToAvoid =
         static_cast<uint32_t>(GetEditInt(FindControl<QLineEdit>(this, IDC_BYTES_TO_AVOID), "0"));
@@ -189,33 +162,22 @@ void CDlgRyn455::SetDefaultValues() {
     SetChecked(IDC_EXTERNAL_CLOCK, false);
     SetChecked(IDC_EXTERNAL_TRIGGER, false);
     SetChecked(IDC_TRIGGER_INVERTING, false);
-    SelectListValue(IDC_HOST_LINK, kDefaultHostLink, kDefaultHostLink);
-    SelectListValue(IDC_CHANNEL_SELECTION, kDefaultChannelSelection, kDefaultChannelSelection);
-    SelectListValue(IDC_VCXO, kDefaultVcxo, kDefaultVcxo);
-    SelectListValue(IDC_DATA_FORMAT, kDefaultDataFormat, kDefaultDataFormat);
+    SelectStored(IDC_HOST_LINK, kDefaultHostLink, kDefaultHostLink);
+    SelectStored(IDC_CHANNEL_SELECTION, kDefaultChannelSelection, kDefaultChannelSelection);
+    SelectStored(IDC_VCXO, kDefaultVcxo, kDefaultVcxo);
+    SelectStored(IDC_DATA_FORMAT, kDefaultDataFormat, kDefaultDataFormat);
     SetControlText(IDC_BYTES_TO_AVOID, "0");
     SetControlText(IDC_SAVE_FILE, GetCurrentDir() + "data.txt");
     SetControlText(IDC_CLOCK_DIVIDER, "2");
-    const std::string installDir = GetInstallDir();
-    if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, InstallPath(installDir));
-    }
+    SetDefaultBitstream(kDefaultBitstream);
 }
 
 void CDlgRyn455::EnableParameters(bool enable) {
-    for (const int id : kInputs) {
-        EnableControl(id, enable);
-    }
+    EnableControls(kInputs, enable);
 }
 
 void CDlgRyn455::EnableActions(bool enable) {
-    for (const int id : kActions) {
-        EnableControl(id, enable);
-    }
-}
-
-void CDlgRyn455::SetPageState(uint32_t state) {
-    CDlgRynFPGA::SetPageState(state);
+    EnableControls(kActions, enable);
 }
 
 void CDlgRyn455::SaveSettings() {
@@ -229,50 +191,30 @@ void CDlgRyn455::SaveSettings() {
     reg.SetDWORD("ExtClk", IsChecked(IDC_EXTERNAL_CLOCK) ? 1 : 0);
     reg.SetDWORD("ExtTrig", IsChecked(IDC_EXTERNAL_TRIGGER) ? 1 : 0);
     reg.SetDWORD("TrigInvert", IsChecked(IDC_TRIGGER_INVERTING) ? 1 : 0);
-    reg.SetDWORD("HostLink", ListValue(IDC_HOST_LINK));
-    reg.SetDWORD("ChSel", ListValue(IDC_CHANNEL_SELECTION));
-    reg.SetDWORD("VxcoType", ListValue(IDC_VCXO));
-    reg.SetDWORD("DataFormat", ListValue(IDC_DATA_FORMAT));
+    reg.SetDWORD("HostLink", ListPosition(IDC_HOST_LINK));
+    reg.SetDWORD("ChSel", ListPosition(IDC_CHANNEL_SELECTION));
+    reg.SetDWORD("VxcoType", ListPosition(IDC_VCXO));
+    reg.SetDWORD("DataFormat", ListPosition(IDC_DATA_FORMAT));
 }
 
 void CDlgRyn455::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    const auto loadText = [&](const char* name, int id) {
-        std::string text;
-        if (reg.GetString(name, &text) == kRegOk) {
-            SetControlText(id, text);
-            return true;
-        }
-        return false;
-    };
-    const auto loadCheck = [&](const char* name, int id) {
-        uint32_t value = 0;
-        if (reg.GetDWORD(name, &value) == kRegOk) {
-            SetChecked(id, value != 0);
-        }
-    };
-    const auto loadList = [&](const char* name, int id, int fallback) {
-        uint32_t value = 0;
-        if (reg.GetDWORD(name, &value) == kRegOk) {
-            SelectListValue(id, value, fallback);
-        }
-    };
-    loadText("Bitstream", IDC_BITSTREAM);
-    loadText("Bytes", IDC_BYTES);
-    loadText("StartBytes", IDC_BYTES_TO_AVOID);
-    loadText("SaveFile", IDC_SAVE_FILE);
-    if (loadText("ClkDiv", IDC_CLOCK_DIVIDER)) {
+    LoadText(reg, "Bitstream", IDC_BITSTREAM);
+    LoadText(reg, "Bytes", IDC_BYTES);
+    LoadText(reg, "StartBytes", IDC_BYTES_TO_AVOID);
+    LoadText(reg, "SaveFile", IDC_SAVE_FILE);
+    if (LoadText(reg, "ClkDiv", IDC_CLOCK_DIVIDER)) {
         // With the VCXO the list has now, before the stored one is applied.
         OnVcxoChanged();
     }
-    loadCheck("Test", IDC_TEST);
-    loadCheck("ExtClk", IDC_EXTERNAL_CLOCK);
-    loadCheck("ExtTrig", IDC_EXTERNAL_TRIGGER);
-    loadCheck("TrigInvert", IDC_TRIGGER_INVERTING);
-    loadList("HostLink", IDC_HOST_LINK, kDefaultHostLink);
-    loadList("ChSel", IDC_CHANNEL_SELECTION, kDefaultChannelSelection);
-    loadList("VxcoType", IDC_VCXO, kDefaultVcxo);
-    loadList("DataFormat", IDC_DATA_FORMAT, kDefaultDataFormat);
+    LoadCheck(reg, "Test", IDC_TEST);
+    LoadCheck(reg, "ExtClk", IDC_EXTERNAL_CLOCK);
+    LoadCheck(reg, "ExtTrig", IDC_EXTERNAL_TRIGGER);
+    LoadCheck(reg, "TrigInvert", IDC_TRIGGER_INVERTING);
+    LoadListPosition(reg, "HostLink", IDC_HOST_LINK, kDefaultHostLink);
+    LoadListPosition(reg, "ChSel", IDC_CHANNEL_SELECTION, kDefaultChannelSelection);
+    LoadListPosition(reg, "VxcoType", IDC_VCXO, kDefaultVcxo);
+    LoadListPosition(reg, "DataFormat", IDC_DATA_FORMAT, kDefaultDataFormat);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,7 +22,6 @@ public:
     void ReadParameters() override;
     void EnableParameters(bool enable) override;
     void EnableActions(bool enable) override;
-    void SetPageState(uint32_t state) override;
 
     void OnConfigureAdc();
     void OnAcquireData();
@@ -40,10 +39,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    uint32_t ListValue(int id) const;
-    // Selects position value; a value the list does not have selects `fallback`.
-    void SelectListValue(int id, uint32_t value, int fallback);
-
     zentrim::Ryn455Parameters m_parameters;
     IFRyn455* const m_pModule;
 };

@@ -13,20 +13,16 @@
 
 namespace {
 
-constexpr int IDC_CONFIGURE_ADC = 1010;
-constexpr int IDC_SAMPLING_FREQUENCY = 1033;
-constexpr int IDC_ON_BOARD_CLOCK = 1034;
-constexpr int IDC_TEST = 1035;
 constexpr int IDC_CHANNEL_I_ONLY = 1036;
 constexpr int IDC_GAIN_SPIN = 1038;
 constexpr int IDC_ANALOG_GAIN = 1039;
 constexpr int IDC_OFFSET_COMPENSATION = 1040;
 constexpr int IDC_OFFSET_SPIN = 1041;
-constexpr int IDC_HOST_LINK = 1042;
 constexpr int IDC_BYTES_TO_AVOID = 1044;
 constexpr int IDC_DRDA = 1045;
 
 constexpr const char* kSubKey = "RYN479";
+constexpr const char* kDefaultBitstream = "examples/Ryn479/Firmware/RYN479_RYN239SX35_CP_chI.app";
 constexpr int kDefaultHostLink = 0;
 constexpr int kSpinLower = 0;
 constexpr int kSpinUpper = 255;
@@ -68,31 +64,23 @@ constexpr auto kRows =
              }),
              AcquireDataRow(184), DefaultValuesRow());
 
-const int kInputs[] = {IDC_SAVE_FILE,
-                       IDC_BYTES,
-                       IDC_BYTES_TO_AVOID,
-                       IDC_BITSTREAM,
-                       IDC_OFFSET_COMPENSATION,
-                       IDC_ANALOG_GAIN,
-                       IDC_SAMPLING_FREQUENCY,
-                       IDC_DRDA,
-                       IDC_HOST_LINK,
-                       IDC_GAIN_SPIN,
-                       IDC_OFFSET_SPIN,
-                       IDC_ON_BOARD_CLOCK,
-                       IDC_TEST,
-                       IDC_QUICK_CONFIGURATION,
-                       IDC_CHANNEL_I_ONLY};
-const int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
-                        IDC_ACQUIRE_DATA};
-
-// The default bitstream below the installation directory, joined with this platform's separator.
-std::string InstallPath(std::string dir) {
-    if (dir.back() != '/' && dir.back() != '\\') {
-        dir += '/';
-    }
-    return dir + "examples/Ryn479/Firmware/RYN479_RYN239SX35_CP_chI.app";
-}
+constexpr int kInputs[] = {IDC_SAVE_FILE,
+                           IDC_BYTES,
+                           IDC_BYTES_TO_AVOID,
+                           IDC_BITSTREAM,
+                           IDC_OFFSET_COMPENSATION,
+                           IDC_ANALOG_GAIN,
+                           IDC_SAMPLING_FREQUENCY,
+                           IDC_DRDA,
+                           IDC_HOST_LINK,
+                           IDC_GAIN_SPIN,
+                           IDC_OFFSET_SPIN,
+                           IDC_ON_BOARD_CLOCK,
+                           IDC_TEST,
+                           IDC_QUICK_CONFIGURATION,
+                           IDC_CHANNEL_I_ONLY};
+constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
+                            IDC_ACQUIRE_DATA};
 
 }  // namespace
 
@@ -137,7 +125,7 @@ void CDlgRyn479::OnLimitedFieldChanged(int id) {
 void CDlgRyn479::ReadParameters() {
     zentrim::Ryn479Parameters& p = m_parameters;
     p.saveFile = ControlText(IDC_SAVE_FILE);
-    p.hostLink = static_cast<uint32_t>(FindControl<QComboBox>(this, IDC_HOST_LINK)->currentIndex());
+    p.hostLink = ListPosition(IDC_HOST_LINK);
     p.bytes = static_cast<uint32_t>(GetEditInt(Edit(IDC_BYTES), "1024"));
     p.bytesToAvoid = static_cast<uint32_t>(GetEditInt(Edit(IDC_BYTES_TO_AVOID), "0"));
     p.settings.channelIOnly = IsChecked(IDC_CHANNEL_I_ONLY) ? 1 : 0;
@@ -165,26 +153,15 @@ void CDlgRyn479::SetDefaultValues() {
     SetChecked(IDC_ON_BOARD_CLOCK, true);
     FindControl<QComboBox>(this, IDC_HOST_LINK)->setCurrentIndex(kDefaultHostLink);
     SetControlText(IDC_BYTES_TO_AVOID, "0");
-    const std::string installDir = GetInstallDir();
-    if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, InstallPath(installDir));
-    }
+    SetDefaultBitstream(kDefaultBitstream);
 }
 
 void CDlgRyn479::EnableParameters(bool enable) {
-    for (const int id : kInputs) {
-        EnableControl(id, enable);
-    }
+    EnableControls(kInputs, enable);
 }
 
 void CDlgRyn479::EnableActions(bool enable) {
-    for (const int id : kActions) {
-        EnableControl(id, enable);
-    }
-}
-
-void CDlgRyn479::SetPageState(uint32_t state) {
-    CDlgRynFPGA::SetPageState(state);
+    EnableControls(kActions, enable);
 }
 
 void CDlgRyn479::SaveSettings() {
@@ -200,41 +177,23 @@ void CDlgRyn479::SaveSettings() {
     reg.SetDWORD("OnBoardClk", IsChecked(IDC_ON_BOARD_CLOCK) ? 1 : 0);
     reg.SetDWORD("OneInput", IsChecked(IDC_CHANNEL_I_ONLY) ? 1 : 0);
     reg.SetDWORD("Test", IsChecked(IDC_TEST) ? 1 : 0);
-    reg.SetDWORD("HostLink", static_cast<uint32_t>(
-                                 FindControl<QComboBox>(this, IDC_HOST_LINK)->currentIndex()));
+    reg.SetDWORD("HostLink", ListPosition(IDC_HOST_LINK));
 }
 
 void CDlgRyn479::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    const auto loadText = [&](const char* name, int id) {
-        std::string text;
-        if (reg.GetString(name, &text) == kRegOk) {
-            SetControlText(id, text);
-        }
-    };
-    const auto loadCheck = [&](const char* name, int id) {
-        uint32_t value = 0;
-        if (reg.GetDWORD(name, &value) == kRegOk) {
-            SetChecked(id, value != 0);
-        }
-    };
-    loadText("SamplingFreq", IDC_SAMPLING_FREQUENCY);
-    loadText("Drda", IDC_DRDA);
-    loadText("Bitstream", IDC_BITSTREAM);
-    loadText("AnalogGain", IDC_ANALOG_GAIN);
-    loadText("OffsetComp", IDC_OFFSET_COMPENSATION);
-    loadText("Bytes", IDC_BYTES);
-    loadText("StartBytes", IDC_BYTES_TO_AVOID);
-    loadText("SaveFile", IDC_SAVE_FILE);
-    loadCheck("OnBoardClk", IDC_ON_BOARD_CLOCK);
-    loadCheck("OneInput", IDC_CHANNEL_I_ONLY);
-    loadCheck("Test", IDC_TEST);
-    uint32_t link = 0;
-    if (reg.GetDWORD("HostLink", &link) == kRegOk) {
-        auto* list = FindControl<QComboBox>(this, IDC_HOST_LINK);
-        list->setCurrentIndex(link < static_cast<uint32_t>(list->count()) ? static_cast<int>(link)
-                                                                          : kDefaultHostLink);
-    }
+    LoadText(reg, "SamplingFreq", IDC_SAMPLING_FREQUENCY);
+    LoadText(reg, "Drda", IDC_DRDA);
+    LoadText(reg, "Bitstream", IDC_BITSTREAM);
+    LoadText(reg, "AnalogGain", IDC_ANALOG_GAIN);
+    LoadText(reg, "OffsetComp", IDC_OFFSET_COMPENSATION);
+    LoadText(reg, "Bytes", IDC_BYTES);
+    LoadText(reg, "StartBytes", IDC_BYTES_TO_AVOID);
+    LoadText(reg, "SaveFile", IDC_SAVE_FILE);
+    LoadCheck(reg, "OnBoardClk", IDC_ON_BOARD_CLOCK);
+    LoadCheck(reg, "OneInput", IDC_CHANNEL_I_ONLY);
+    LoadCheck(reg, "Test", IDC_TEST);
+    LoadListPosition(reg, "HostLink", IDC_HOST_LINK, kDefaultHostLink);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,7 +23,6 @@ public:
     void ReadParameters() override;
     void EnableParameters(bool enable) override;
     void EnableActions(bool enable) override;
-    void SetPageState(uint32_t state) override;
 
     void OnConfigureAdc();
     void OnAcquireData();

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 #include "ControlIds.h"
+#include "RegEdit.h"
 #include "ZentrimDlg.h"
 
 CDlgRynFPGA::CDlgRynFPGA(uint32_t templateId, CZentrimDlg* mainWindow)
@@ -277,4 +278,63 @@ void CDlgRynFPGA::SetChecked(int id, bool checked) {
     if (auto* box = FindControl<QCheckBox>(this, id)) {
         box->setChecked(checked);
     }
+}
+
+void CDlgRynFPGA::EnableControls(std::span<const int> ids, bool enable) {
+    for (const int id : ids) {
+        EnableControl(id, enable);
+    }
+}
+
+uint32_t CDlgRynFPGA::ListPosition(int id) const {
+    return static_cast<uint32_t>(FindControl<QComboBox>(this, id)->currentIndex());
+}
+
+void CDlgRynFPGA::SelectStored(int id, uint32_t position, int fallback) {
+    if (auto* list = FindControl<QComboBox>(this, id)) {
+        list->setCurrentIndex(position < static_cast<uint32_t>(list->count())
+                                  ? static_cast<int>(position)
+                                  : fallback);
+    }
+}
+
+void CDlgRynFPGA::SetDefaultBitstream(const char* relative) {
+    const std::string installDir = GetInstallDir();
+    if (!installDir.empty()) {
+        SetControlText(IDC_BITSTREAM, InstallPath(installDir, relative));
+    }
+}
+
+bool CDlgRynFPGA::LoadText(CRegEdit& reg, const char* name, int id) {
+    std::string text;
+    if (reg.GetString(name, &text) != kRegOk) {
+        return false;
+    }
+    SetControlText(id, text);
+    return true;
+}
+
+bool CDlgRynFPGA::LoadCheck(CRegEdit& reg, const char* name, int id) {
+    uint32_t value = 0;
+    if (reg.GetDWORD(name, &value) != kRegOk) {
+        return false;
+    }
+    SetChecked(id, value != 0);
+    return true;
+}
+
+bool CDlgRynFPGA::LoadListPosition(CRegEdit& reg, const char* name, int id, int fallback) {
+    uint32_t position = 0;
+    if (reg.GetDWORD(name, &position) != kRegOk) {
+        return false;
+    }
+    SelectStored(id, position, fallback);
+    return true;
+}
+
+std::string InstallPath(const std::string& installDir, const char* relative) {
+    if (!installDir.empty() && installDir.back() == '/') {
+        return installDir + relative;
+    }
+    return installDir + "/" + relative;
 }

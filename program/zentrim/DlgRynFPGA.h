@@ -5,10 +5,12 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "DialogUnits.h"
 
+class CRegEdit;
 class CZentrimDlg;
 class QCheckBox;
 class QComboBox;
@@ -104,10 +106,23 @@ protected:
     void Place(QWidget* control, int id, const DuRect& rect);
 
     void EnableControl(int id, bool enable);
+    void EnableControls(std::span<const int> ids, bool enable);
     std::string ControlText(int id) const;
     void SetControlText(int id, const std::string& text);
     bool IsChecked(int id) const;
     void SetChecked(int id, bool checked);
+    // Lists whose entries are stored by position.
+    uint32_t ListPosition(int id) const;
+    // A stored list position; one outside the list selects fallback.
+    void SelectStored(int id, uint32_t position, int fallback);
+    // The bitstream field shows this file below the installation directory, when there is one.
+    void SetDefaultBitstream(const char* relative);
+
+    // A stored value applied to its control; false, and the control left as it is, when the
+    // store has none.
+    bool LoadText(CRegEdit& reg, const char* name, int id);
+    bool LoadCheck(CRegEdit& reg, const char* name, int id);
+    bool LoadListPosition(CRegEdit& reg, const char* name, int id, int fallback);
 
     CZentrimDlg* const m_pMainDlg;
 
@@ -117,3 +132,6 @@ private:
     const uint32_t m_nTemplateId;
     DialogUnits m_units;
 };
+
+// A file below the installation directory, whether or not the directory ends in a separator.
+std::string InstallPath(const std::string& installDir, const char* relative);

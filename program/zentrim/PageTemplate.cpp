@@ -83,18 +83,3 @@ void CTemplatePage::SetButtonChecked(int id, bool checked) {
         button->setChecked(checked);
     }
 }
-
-void CTemplatePage::SelectStored(int id, uint32_t position, int fallback) {
-    if (QComboBox* list = List(id)) {
-        list->setCurrentIndex(position < static_cast<uint32_t>(list->count())
-                                  ? static_cast<int>(position)
-                                  : fallback);
-    }
-}
-
-std::string InstallPath(const std::string& installDir, const char* relative) {
-    if (!installDir.empty() && installDir.back() == '/') {
-        return installDir + relative;
-    }
-    return installDir + "/" + relative;
-}

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <span>
-#include <string>
 
 #include "DlgRynFPGA.h"
 #include "TemplateRows.h"
@@ -23,9 +22,4 @@ protected:
     // Check boxes: checked or not. Radio buttons: checking one clears the others of the page,
     // and a radio button is cleared by checking another.
     void SetButtonChecked(int id, bool checked);
-    // A stored list position; one outside the list selects fallback.
-    void SelectStored(int id, uint32_t position, int fallback);
 };
-
-// A file below the installation directory, whether or not the directory ends in a separator.
-std::string InstallPath(const std::string& installDir, const char* relative);
