@@ -63,8 +63,8 @@ int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint
     return 0;
 }
 
-int StoreOneFile16(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,
-                   uint32_t bytesToAvoid) {
+int StoreOneFile(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,
+                 uint32_t bytesToAvoid, uint32_t elementBytes, uint32_t sampleBits) {
     uint32_t total = 0;
     if (CheckAcquisition(host, link, bytes, bytesToAvoid, &total) != 0) {
         return 1;
@@ -75,13 +75,32 @@ int StoreOneFile16(IAcquisitionHost& host, const char* file, uint32_t link, uint
     }
     int result = host.ReadData(buffer.get(), total, link);
     if (result == 0) {
-        // Whole words only are dropped; what remains after them is at least `bytes` long.
-        result = host.StoreData(file, buffer.get() + bytesToAvoid / 4, bytes, kSampleBits);
+        // Whole elements only are dropped; what remains after them is at least `bytes` long.
+        const auto* kept = reinterpret_cast<const unsigned char*>(buffer.get()) +
+                           bytesToAvoid / elementBytes * elementBytes;
+        result = host.StoreData(file, kept, bytes, sampleBits);
         if (result != 0) {
             host.AddLog(kStoreFailedLine);
         }
     }
     return result;
+}
+
+int StoreChannelFiles(IAcquisitionHost& host, const char* fileA, const void* channelA,
+                      const char* fileB, const void* channelB, uint32_t count,
+                      uint32_t sampleBits) {
+    const int storedA = host.StoreData(fileA, channelA, count, sampleBits);
+    const int storedB = host.StoreData(fileB, channelB, count, sampleBits);
+    if (storedA != 0 || storedB != 0) {
+        host.AddLog(kStoreFailedLine);
+        return 1;
+    }
+    return 0;
+}
+
+int StoreOneFile16(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,
+                   uint32_t bytesToAvoid) {
+    return StoreOneFile(host, file, link, bytes, bytesToAvoid, sizeof(uint32_t), kSampleBits);
 }
 
 int StoreTwoFiles16(IAcquisitionHost& host, const char* fileA, const char* fileB, uint32_t link,
@@ -112,13 +131,8 @@ int StoreTwoFiles16(IAcquisitionHost& host, const char* fileA, const char* fileB
     const uint32_t skip = bytesToAvoid / 4;
     // A trailing part word carries no whole sample of either channel.
     const uint32_t count = std::min<uint32_t>(bytes / 2, 2 * (words - skip));
-    const int storedA = host.StoreData(fileA, bytesA + 2 * size_t{skip}, count, kSampleBits);
-    const int storedB = host.StoreData(fileB, channelB.get() + skip, count, kSampleBits);
-    if (storedA != 0 || storedB != 0) {
-        host.AddLog(kStoreFailedLine);
-        return 1;
-    }
-    return 0;
+    return StoreChannelFiles(host, fileA, bytesA + 2 * size_t{skip}, fileB, channelB.get() + skip,
+                             count, kSampleBits);
 }
 
 }  // namespace zentrim

@@ -63,6 +63,17 @@ ChannelFiles ChannelFileNames(const std::string& fileName);
 int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint32_t bytesToAvoid,
                      uint32_t* total);
 
+// Reads bytes + bytesToAvoid bytes and stores the `bytes` bytes after the avoided ones, rounded
+// down to whole elements of `elementBytes` (the unit the module sends), as samples of
+// `sampleBits`. Returns 0 or 1.
+int StoreOneFile(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,
+                 uint32_t bytesToAvoid, uint32_t elementBytes, uint32_t sampleBits);
+
+// Stores `count` bytes of each channel in its file; a failure of either is logged once. Returns
+// 0 or 1.
+int StoreChannelFiles(IAcquisitionHost& host, const char* fileA, const void* channelA,
+                      const char* fileB, const void* channelB, uint32_t count, uint32_t sampleBits);
+
 // One stream of 14-bit samples in 16-bit elements: reads bytes + bytesToAvoid bytes and stores
 // `bytes` bytes after the avoided bytes rounded down to whole 32-bit words. Returns 0 or 1.
 int StoreOneFile16(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,

@@ -28,22 +28,7 @@ int CheckFieldCounts(IAcquisitionHost& host, uint32_t bytes, uint32_t bytesToAvo
 
 int StoreOneFile8(IAcquisitionHost& host, const char* file, uint32_t link, uint32_t bytes,
                   uint32_t bytesToAvoid) {
-    uint32_t total = 0;
-    if (CheckAcquisition(host, link, bytes, bytesToAvoid, &total) != 0) {
-        return 1;
-    }
-    const auto buffer = ByteBuffer(total);
-    if (!buffer) {
-        return 1;
-    }
-    int result = host.ReadData(buffer.get(), total, link);
-    if (result == 0) {
-        result = host.StoreData(file, buffer.get() + bytesToAvoid, bytes, kSampleBits);
-        if (result != 0) {
-            host.AddLog(kStoreFailedLine);
-        }
-    }
-    return result;
+    return StoreOneFile(host, file, link, bytes, bytesToAvoid, 1, kSampleBits);
 }
 
 int StoreTwoFiles8(IAcquisitionHost& host, const char* fileA, const char* fileB, uint32_t link,
@@ -74,13 +59,8 @@ int StoreTwoFiles8(IAcquisitionHost& host, const char* fileA, const char* fileB,
     }
     // skip + count <= pairs: both halves of the total are at least as large as their parts.
     const uint32_t skip = bytesToAvoid / 2;
-    const int storedA = host.StoreData(fileA, channelA.get() + skip, count, kSampleBits);
-    const int storedB = host.StoreData(fileB, channelB.get() + skip, count, kSampleBits);
-    if (storedA != 0 || storedB != 0) {
-        host.AddLog(kStoreFailedLine);
-        return 1;
-    }
-    return 0;
+    return StoreChannelFiles(host, fileA, channelA.get() + skip, fileB, channelB.get() + skip,
+                             count, kSampleBits);
 }
 
 }  // namespace zentrim
