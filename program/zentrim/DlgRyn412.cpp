@@ -123,6 +123,15 @@ constexpr int kInputs[] = {IDC_SAVE_FILE,
                            IDC_EXTERNAL_TRIGGER,
                            IDC_CDCM7005,
                            IDC_AD9510};
+constexpr StoredControl kStoredTexts[] = {
+    {"fpgafile", IDC_BITSTREAM}, {"Bytes", IDC_BYTES}, {"StartBytes", IDC_BYTES_TO_AVOID},
+    {"SaveFile", IDC_SAVE_FILE}, {"Gain", IDC_GAIN},   {"Offset", IDC_OFFSET},
+};
+constexpr StoredControl kStoredChecks[] = {
+    {"ExtClk", IDC_EXTERNAL_CLOCK},
+    {"ExtTrig", IDC_EXTERNAL_TRIGGER},
+    {"TrigInvert", IDC_TRIGGER_INVERTING},
+};
 constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
                             IDC_ACQUIRE_DATA};
 
@@ -284,15 +293,8 @@ void CDlgRyn412::EnableActions(bool enable) {
 
 void CDlgRyn412::SaveSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSettingsKey);
-    reg.SetString("fpgafile", ControlText(IDC_BITSTREAM));
-    reg.SetString("Bytes", ControlText(IDC_BYTES));
-    reg.SetString("StartBytes", ControlText(IDC_BYTES_TO_AVOID));
-    reg.SetString("SaveFile", ControlText(IDC_SAVE_FILE));
-    reg.SetString("Gain", ControlText(IDC_GAIN));
-    reg.SetString("Offset", ControlText(IDC_OFFSET));
-    reg.SetDWORD("ExtClk", IsChecked(IDC_EXTERNAL_CLOCK) ? 1 : 0);
-    reg.SetDWORD("ExtTrig", IsChecked(IDC_EXTERNAL_TRIGGER) ? 1 : 0);
-    reg.SetDWORD("TrigInvert", IsChecked(IDC_TRIGGER_INVERTING) ? 1 : 0);
+    SaveTexts(reg, kStoredTexts);
+    SaveChecks(reg, kStoredChecks);
     reg.SetDWORD("CDCM7005", IsButtonChecked(IDC_CDCM7005) ? 1 : 0);
     reg.SetDWORD("HostLink", static_cast<uint32_t>(ListValueOf(IDC_HOST_LINK)));
     reg.SetDWORD("ChSel", static_cast<uint32_t>(ListValueOf(IDC_CHANNEL_SELECTION)));
@@ -303,21 +305,8 @@ void CDlgRyn412::SaveSettings() {
 
 void CDlgRyn412::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSettingsKey);
-    const std::pair<const char*, int> strings[] = {
-        {"fpgafile", IDC_BITSTREAM}, {"Bytes", IDC_BYTES}, {"StartBytes", IDC_BYTES_TO_AVOID},
-        {"SaveFile", IDC_SAVE_FILE}, {"Gain", IDC_GAIN},   {"Offset", IDC_OFFSET},
-    };
-    for (const auto& [name, id] : strings) {
-        LoadText(reg, name, id);  // the gain and offset limits apply here too
-    }
-    const std::pair<const char*, int> boxes[] = {
-        {"ExtClk", IDC_EXTERNAL_CLOCK},
-        {"ExtTrig", IDC_EXTERNAL_TRIGGER},
-        {"TrigInvert", IDC_TRIGGER_INVERTING},
-    };
-    for (const auto& [name, id] : boxes) {
-        LoadCheck(reg, name, id);
-    }
+    LoadTexts(reg, kStoredTexts);  // the gain and offset limits apply here too
+    LoadChecks(reg, kStoredChecks);
     uint32_t value = 0;
     if (reg.GetDWORD("CDCM7005", &value) == kRegOk) {
         SetRadioChecked(IDC_CDCM7005, value != 0);
@@ -362,34 +351,20 @@ zentrim::Ryn412Parameters CDlgRyn412::Parameters() const {
 }
 
 void CDlgRyn412::OnConfigureAdc() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog(zentrim::kRyn412ConfigureHeading);
-    SetPageState(kPageConfiguringConverters);
-    ReadParameters();
-    CPageAcquisitionHost host(*this);
-    const int result = zentrim::Ryn412ConfigureModule(m_pModule, host, Parameters(),
-                                                      [](uint32_t ms) { QThread::msleep(ms); });
-    SetPageState(kPageIdle);
-    AddLog(result != 0 ? zentrim::kRyn412ConfigureFailed : zentrim::kRyn412Configured);
+    RunAction(kPageConfiguringConverters, zentrim::kRyn412ConfigureHeading, [this] {
+        CPageAcquisitionHost host(*this);
+        const int result = zentrim::Ryn412ConfigureModule(m_pModule, host, Parameters(),
+                                                          [](uint32_t ms) { QThread::msleep(ms); });
+        return result != 0 ? zentrim::kRyn412ConfigureFailed : zentrim::kRyn412Configured;
+    });
 }
 
 void CDlgRyn412::OnAcquireData() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog(zentrim::kRyn412AcquireHeading);
-    SetPageState(kPageAcquiring);
-    ReadParameters();
-    CPageAcquisitionHost host(*this);
-    const int result = zentrim::Ryn412AcquireData(m_pModule, host, Parameters());
-    SetPageState(kPageIdle);
-    AddLog(result != 0 ? zentrim::kRyn412AcquireFailed : zentrim::kRyn412Acquired);
+    RunAction(kPageAcquiring, zentrim::kRyn412AcquireHeading, [this] {
+        CPageAcquisitionHost host(*this);
+        const int result = zentrim::Ryn412AcquireData(m_pModule, host, Parameters());
+        return result != 0 ? zentrim::kRyn412AcquireFailed : zentrim::kRyn412Acquired;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

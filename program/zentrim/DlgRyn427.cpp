@@ -55,11 +55,7 @@ constexpr int kInputs[] = {IDC_SAVE_FILE,
 constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_ACQUIRE_DATA};
 
 // String values, in the order they are written and read.
-struct TextValue {
-    const char* name;
-    int id;
-};
-constexpr TextValue kTextValues[] = {
+constexpr StoredControl kStoredTexts[] = {
     {"Bitstream", IDC_BITSTREAM},
     {"Bytes", IDC_BYTES},
     {"Address", IDC_RYN427_ADDRESS},
@@ -178,30 +174,21 @@ void CDlgRyn427::ReadParameters() {
 }
 
 void CDlgRyn427::OnAcquireData() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog("\r\n* Acquire data ...");
-    SetPageState(kPageAcquiring);
-    ReadParameters();
-
-    zentrim::Ryn427Request request;
-    request.saveFile = m_saveFile;
-    request.hostLink = m_hostLink;
-    request.bytes = m_bytes;
-    request.bytesToAvoid = m_bytesToAvoid;
-    request.address = m_address;
-    request.samplingFrequency = m_samplingFrequency;
-    request.signalFrequency = m_signalFrequency;
-    request.signalSelection = m_signalSelection;
-    request.source = m_source;
-    CPageHost host(*this);
-    const int result = zentrim::Ryn427Acquire(m_pModule, host, request);
-
-    SetPageState(kPageIdle);
-    AddLog(result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.");
+    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this] {
+        zentrim::Ryn427Request request;
+        request.saveFile = m_saveFile;
+        request.hostLink = m_hostLink;
+        request.bytes = m_bytes;
+        request.bytesToAvoid = m_bytesToAvoid;
+        request.address = m_address;
+        request.samplingFrequency = m_samplingFrequency;
+        request.signalFrequency = m_signalFrequency;
+        request.signalSelection = m_signalSelection;
+        request.source = m_source;
+        CPageHost host(*this);
+        const int result = zentrim::Ryn427Acquire(m_pModule, host, request);
+        return result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.";
+    });
 }
 
 void CDlgRyn427::EnableParameters(bool enable) {
@@ -218,18 +205,14 @@ void CDlgRyn427::EnableActions(bool enable) {
 
 void CDlgRyn427::SaveSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    for (const TextValue& value : kTextValues) {
-        reg.SetString(value.name, ControlText(value.id));
-    }
+    SaveTexts(reg, kStoredTexts);
     reg.SetDWORD("SigSel", ListPosition(IDC_RYN427_SIGNAL_SELECTION));
     reg.SetDWORD("HostCP", IsButtonChecked(IDC_RYN427_FROM_HOST) ? 1 : 0);
 }
 
 void CDlgRyn427::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    for (const TextValue& value : kTextValues) {
-        LoadText(reg, value.name, value.id);
-    }
+    LoadTexts(reg, kStoredTexts);
     uint32_t number = 0;
     LoadListPosition(reg, "SigSel", IDC_RYN427_SIGNAL_SELECTION, 0);
     if (reg.GetDWORD("HostCP", &number) == kRegOk) {

@@ -51,11 +51,7 @@ constexpr int kInputs[] = {IDC_BITSTREAM,
                            IDC_RYN448_MEMORY_DATA};
 constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_RYN448_CONFIGURE_DAC};
 
-struct TextValue {
-    const char* name;
-    int id;
-};
-constexpr TextValue kTextValues[] = {
+constexpr StoredControl kStoredTexts[] = {
     {"Bitstream", IDC_BITSTREAM},
     {"SamplingFreq", IDC_RYN448_SAMPLING_FREQUENCY},
     {"SignalFreq", IDC_RYN448_SIGNAL_FREQUENCY},
@@ -148,25 +144,16 @@ void CDlgRyn448::ReadParameters() {
 }
 
 void CDlgRyn448::OnConfigureDac() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog("\r\n* Configuring DACs ...");
-    SetPageState(kPageConfiguringConverters);
-    ReadParameters();
-
-    CPageLog log(*this);
-    const uint32_t result =
-        zentrim::ConfigureOutput(m_pModule, log, m_memoryData, &m_samplingFrequency,
-                                 &m_signalFrequency, m_signalSelection, m_onBoardClock != 0);
-    // Also after a failure: the fields show the values reached.
-    SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY), static_cast<int32_t>(m_samplingFrequency));
-    SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_signalFrequency);
-
-    SetPageState(kPageIdle);
-    AddLog(result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured");
+    RunAction(kPageConfiguringConverters, "\r\n* Configuring DACs ...", [this] {
+        CPageLog log(*this);
+        const uint32_t result =
+            zentrim::ConfigureOutput(m_pModule, log, m_memoryData, &m_samplingFrequency,
+                                     &m_signalFrequency, m_signalSelection, m_onBoardClock != 0);
+        // Also after a failure: the fields show the values reached.
+        SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY), static_cast<int32_t>(m_samplingFrequency));
+        SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_signalFrequency);
+        return result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured";
+    });
 }
 
 void CDlgRyn448::EnableParameters(bool enable) {
@@ -183,9 +170,7 @@ void CDlgRyn448::EnableActions(bool enable) {
 
 void CDlgRyn448::SaveSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    for (const TextValue& value : kTextValues) {
-        reg.SetString(value.name, ControlText(value.id));
-    }
+    SaveTexts(reg, kStoredTexts);
     reg.SetDWORD("OnBoardClk", IsButtonChecked(IDC_RYN448_ON_BOARD_CLOCK) ? 1 : 0);
     reg.SetDWORD("SigSel", ListPosition(IDC_RYN448_SIGNAL_SELECTION));
     reg.SetDWORD("Direct", IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? 1 : 0);
@@ -193,9 +178,7 @@ void CDlgRyn448::SaveSettings() {
 
 void CDlgRyn448::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    for (const TextValue& value : kTextValues) {
-        LoadText(reg, value.name, value.id);
-    }
+    LoadTexts(reg, kStoredTexts);
     uint32_t number = 0;
     LoadCheck(reg, "OnBoardClk", IDC_RYN448_ON_BOARD_CLOCK);
     LoadListPosition(reg, "SigSel", IDC_RYN448_SIGNAL_SELECTION, 0);

@@ -72,6 +72,19 @@ constexpr int kInputs[] = {IDC_SAVE_FILE,
                            IDC_TRIGGER_INVERTING,
                            IDC_EXTERNAL_TRIGGER,
                            IDC_CLOCK_DIVIDER};
+// The clock divider, stored after these, is read with a rule of its own.
+constexpr StoredControl kStoredTexts[] = {
+    {"Bitstream", IDC_BITSTREAM},
+    {"Bytes", IDC_BYTES},
+    {"StartBytes", IDC_BYTES_TO_AVOID},
+    {"SaveFile", IDC_SAVE_FILE},
+};
+constexpr StoredControl kStoredChecks[] = {
+    {"Test", IDC_TEST},
+    {"ExtClk", IDC_EXTERNAL_CLOCK},
+    {"ExtTrig", IDC_EXTERNAL_TRIGGER},
+    {"TrigInvert", IDC_TRIGGER_INVERTING},
+};
 constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
                             IDC_ACQUIRE_DATA};
 
@@ -182,15 +195,9 @@ void CDlgRyn455::EnableActions(bool enable) {
 
 void CDlgRyn455::SaveSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    reg.SetString("Bitstream", ControlText(IDC_BITSTREAM));
-    reg.SetString("Bytes", ControlText(IDC_BYTES));
-    reg.SetString("StartBytes", ControlText(IDC_BYTES_TO_AVOID));
-    reg.SetString("SaveFile", ControlText(IDC_SAVE_FILE));
+    SaveTexts(reg, kStoredTexts);
     reg.SetString("ClkDiv", ControlText(IDC_CLOCK_DIVIDER));
-    reg.SetDWORD("Test", IsChecked(IDC_TEST) ? 1 : 0);
-    reg.SetDWORD("ExtClk", IsChecked(IDC_EXTERNAL_CLOCK) ? 1 : 0);
-    reg.SetDWORD("ExtTrig", IsChecked(IDC_EXTERNAL_TRIGGER) ? 1 : 0);
-    reg.SetDWORD("TrigInvert", IsChecked(IDC_TRIGGER_INVERTING) ? 1 : 0);
+    SaveChecks(reg, kStoredChecks);
     reg.SetDWORD("HostLink", ListPosition(IDC_HOST_LINK));
     reg.SetDWORD("ChSel", ListPosition(IDC_CHANNEL_SELECTION));
     reg.SetDWORD("VxcoType", ListPosition(IDC_VCXO));
@@ -199,18 +206,12 @@ void CDlgRyn455::SaveSettings() {
 
 void CDlgRyn455::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    LoadText(reg, "Bitstream", IDC_BITSTREAM);
-    LoadText(reg, "Bytes", IDC_BYTES);
-    LoadText(reg, "StartBytes", IDC_BYTES_TO_AVOID);
-    LoadText(reg, "SaveFile", IDC_SAVE_FILE);
+    LoadTexts(reg, kStoredTexts);
     if (LoadText(reg, "ClkDiv", IDC_CLOCK_DIVIDER)) {
         // With the VCXO the list has now, before the stored one is applied.
         OnVcxoChanged();
     }
-    LoadCheck(reg, "Test", IDC_TEST);
-    LoadCheck(reg, "ExtClk", IDC_EXTERNAL_CLOCK);
-    LoadCheck(reg, "ExtTrig", IDC_EXTERNAL_TRIGGER);
-    LoadCheck(reg, "TrigInvert", IDC_TRIGGER_INVERTING);
+    LoadChecks(reg, kStoredChecks);
     LoadListPosition(reg, "HostLink", IDC_HOST_LINK, kDefaultHostLink);
     LoadListPosition(reg, "ChSel", IDC_CHANNEL_SELECTION, kDefaultChannelSelection);
     LoadListPosition(reg, "VxcoType", IDC_VCXO, kDefaultVcxo);
@@ -221,31 +222,17 @@ void CDlgRyn455::LoadSettings() {
 // Flows
 
 void CDlgRyn455::OnConfigureAdc() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog("\r\n* Configuring ADCs ...");
-    SetPageState(kPageConfiguringConverters);
-    ReadParameters();
-    CPageAcquisitionHost host(*this);
-    const int result = zentrim::Ryn455ConfigureAdcStep(m_pModule, host, m_parameters);
-    SetPageState(kPageIdle);
-    AddLog(result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured");
+    RunAction(kPageConfiguringConverters, "\r\n* Configuring ADCs ...", [this] {
+        CPageAcquisitionHost host(*this);
+        const int result = zentrim::Ryn455ConfigureAdcStep(m_pModule, host, m_parameters);
+        return result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured";
+    });
 }
 
 void CDlgRyn455::OnAcquireData() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog("\r\n* Acquire data ...");
-    SetPageState(kPageAcquiring);
-    ReadParameters();
-    CPageAcquisitionHost host(*this);
-    const int result = zentrim::Ryn455AcquireStep(m_pModule, host, m_parameters);
-    SetPageState(kPageIdle);
-    AddLog(result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.");
+    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this] {
+        CPageAcquisitionHost host(*this);
+        const int result = zentrim::Ryn455AcquireStep(m_pModule, host, m_parameters);
+        return result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.";
+    });
 }

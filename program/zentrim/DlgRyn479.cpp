@@ -79,6 +79,21 @@ constexpr int kInputs[] = {IDC_SAVE_FILE,
                            IDC_TEST,
                            IDC_QUICK_CONFIGURATION,
                            IDC_CHANNEL_I_ONLY};
+constexpr StoredControl kStoredTexts[] = {
+    {"SamplingFreq", IDC_SAMPLING_FREQUENCY},
+    {"Drda", IDC_DRDA},
+    {"Bitstream", IDC_BITSTREAM},
+    {"AnalogGain", IDC_ANALOG_GAIN},
+    {"OffsetComp", IDC_OFFSET_COMPENSATION},
+    {"Bytes", IDC_BYTES},
+    {"StartBytes", IDC_BYTES_TO_AVOID},
+    {"SaveFile", IDC_SAVE_FILE},
+};
+constexpr StoredControl kStoredChecks[] = {
+    {"OnBoardClk", IDC_ON_BOARD_CLOCK},
+    {"OneInput", IDC_CHANNEL_I_ONLY},
+    {"Test", IDC_TEST},
+};
 constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGURE_ADC,
                             IDC_ACQUIRE_DATA};
 
@@ -166,33 +181,15 @@ void CDlgRyn479::EnableActions(bool enable) {
 
 void CDlgRyn479::SaveSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    reg.SetString("SamplingFreq", ControlText(IDC_SAMPLING_FREQUENCY));
-    reg.SetString("Drda", ControlText(IDC_DRDA));
-    reg.SetString("Bitstream", ControlText(IDC_BITSTREAM));
-    reg.SetString("AnalogGain", ControlText(IDC_ANALOG_GAIN));
-    reg.SetString("OffsetComp", ControlText(IDC_OFFSET_COMPENSATION));
-    reg.SetString("Bytes", ControlText(IDC_BYTES));
-    reg.SetString("StartBytes", ControlText(IDC_BYTES_TO_AVOID));
-    reg.SetString("SaveFile", ControlText(IDC_SAVE_FILE));
-    reg.SetDWORD("OnBoardClk", IsChecked(IDC_ON_BOARD_CLOCK) ? 1 : 0);
-    reg.SetDWORD("OneInput", IsChecked(IDC_CHANNEL_I_ONLY) ? 1 : 0);
-    reg.SetDWORD("Test", IsChecked(IDC_TEST) ? 1 : 0);
+    SaveTexts(reg, kStoredTexts);
+    SaveChecks(reg, kStoredChecks);
     reg.SetDWORD("HostLink", ListPosition(IDC_HOST_LINK));
 }
 
 void CDlgRyn479::LoadSettings() {
     CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    LoadText(reg, "SamplingFreq", IDC_SAMPLING_FREQUENCY);
-    LoadText(reg, "Drda", IDC_DRDA);
-    LoadText(reg, "Bitstream", IDC_BITSTREAM);
-    LoadText(reg, "AnalogGain", IDC_ANALOG_GAIN);
-    LoadText(reg, "OffsetComp", IDC_OFFSET_COMPENSATION);
-    LoadText(reg, "Bytes", IDC_BYTES);
-    LoadText(reg, "StartBytes", IDC_BYTES_TO_AVOID);
-    LoadText(reg, "SaveFile", IDC_SAVE_FILE);
-    LoadCheck(reg, "OnBoardClk", IDC_ON_BOARD_CLOCK);
-    LoadCheck(reg, "OneInput", IDC_CHANNEL_I_ONLY);
-    LoadCheck(reg, "Test", IDC_TEST);
+    LoadTexts(reg, kStoredTexts);
+    LoadChecks(reg, kStoredChecks);
     LoadListPosition(reg, "HostLink", IDC_HOST_LINK, kDefaultHostLink);
 }
 
@@ -200,32 +197,21 @@ void CDlgRyn479::LoadSettings() {
 // Flows
 
 void CDlgRyn479::OnConfigureAdc() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog("\r\n* Configuring ADCs ...");
-    SetPageState(kPageConfiguringConverters);
-    ReadParameters();
-    CPageAcquisitionHost host(*this);
-    const int result = zentrim::Ryn479ConfigureAdcStep(m_pModule, host, m_parameters);
-    SetEditInt(Edit(IDC_SAMPLING_FREQUENCY), static_cast<int32_t>(m_parameters.samplingFrequency));
-    SetPageState(kPageIdle);
-    AddLog(result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured");
+    RunAction(kPageConfiguringConverters, "\r\n* Configuring ADCs ...", [this] {
+        CPageAcquisitionHost host(*this);
+        const int result = zentrim::Ryn479ConfigureAdcStep(m_pModule, host, m_parameters);
+        SetEditInt(Edit(IDC_SAMPLING_FREQUENCY),
+                   static_cast<int32_t>(m_parameters.samplingFrequency));
+        return result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured";
+    });
 }
 
 void CDlgRyn479::OnAcquireData() {
-    CAction action(*this);
-    if (!action) {
-        return;
-    }
-    ClearLog();
-    AddLog("\r\n* Acquire data ...");
-    SetPageState(kPageAcquiring);
-    ReadParameters();
-    const bool twoFiles = IsChecked(IDC_TEST);
-    CPageAcquisitionHost host(*this);
-    zentrim::Ryn479AcquireAndStop(m_pModule, host, m_parameters, twoFiles);
-    SetPageState(kPageIdle);
+    // The flow logs its own outcome.
+    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this]() -> const char* {
+        const bool twoFiles = IsChecked(IDC_TEST);
+        CPageAcquisitionHost host(*this);
+        zentrim::Ryn479AcquireAndStop(m_pModule, host, m_parameters, twoFiles);
+        return nullptr;
+    });
 }

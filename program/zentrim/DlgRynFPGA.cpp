@@ -111,6 +111,23 @@ void CDlgRynFPGA::OnDefaultValues() {
     SetDefaultValues();
 }
 
+void CDlgRynFPGA::RunAction(uint32_t state, const char* heading,
+                            const std::function<const char*()>& flow) {
+    CAction action(*this);
+    if (!action) {
+        return;
+    }
+    ClearLog();
+    AddLog(heading);
+    SetPageState(state);
+    ReadParameters();
+    const char* outcome = flow();
+    SetPageState(kPageIdle);
+    if (outcome != nullptr) {
+        AddLog(outcome);
+    }
+}
+
 CDlgRynFPGA::CAction::CAction(CDlgRynFPGA& page)
     : m_page(page), m_bStarted(page.m_pMainDlg == nullptr || page.m_pMainDlg->BeginOperation()) {}
 
@@ -330,6 +347,30 @@ bool CDlgRynFPGA::LoadListPosition(CRegEdit& reg, const char* name, int id, int 
     }
     SelectStored(id, position, fallback);
     return true;
+}
+
+void CDlgRynFPGA::SaveTexts(CRegEdit& reg, std::span<const StoredControl> values) {
+    for (const StoredControl& value : values) {
+        reg.SetString(value.name, ControlText(value.id));
+    }
+}
+
+void CDlgRynFPGA::LoadTexts(CRegEdit& reg, std::span<const StoredControl> values) {
+    for (const StoredControl& value : values) {
+        LoadText(reg, value.name, value.id);
+    }
+}
+
+void CDlgRynFPGA::SaveChecks(CRegEdit& reg, std::span<const StoredControl> values) {
+    for (const StoredControl& value : values) {
+        reg.SetDWORD(value.name, IsChecked(value.id) ? 1 : 0);
+    }
+}
+
+void CDlgRynFPGA::LoadChecks(CRegEdit& reg, std::span<const StoredControl> values) {
+    for (const StoredControl& value : values) {
+        LoadCheck(reg, value.name, value.id);
+    }
 }
 
 std::string InstallPath(const std::string& installDir, const char* relative) {

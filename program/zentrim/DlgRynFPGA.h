@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -29,6 +30,12 @@ inline constexpr uint32_t kPageIdle = 0;
 inline constexpr uint32_t kPageConfiguringFpga = 1;
 inline constexpr uint32_t kPageConfiguringConverters = 2;
 inline constexpr uint32_t kPageAcquiring = 3;
+
+// A value of a page's settings and the control it belongs to.
+struct StoredControl {
+    const char* name;
+    int id;
+};
 
 class CDlgRynFPGA : public QWidget {
     Q_OBJECT
@@ -95,6 +102,11 @@ protected:
         bool m_bStarted;
     };
 
+    // A page flow as one page action: on a cleared log under its heading, with the page in
+    // `state` and its parameters read afresh. The line `flow` returns (none when null) is logged
+    // once the page is idle again.
+    void RunAction(uint32_t state, const char* heading, const std::function<const char*()>& flow);
+
     // Template building.
     QLineEdit* AddEdit(int id, const DuRect& rect);
     QPushButton* AddButton(int id, const QString& text, const DuRect& rect);
@@ -123,6 +135,11 @@ protected:
     bool LoadText(CRegEdit& reg, const char* name, int id);
     bool LoadCheck(CRegEdit& reg, const char* name, int id);
     bool LoadListPosition(CRegEdit& reg, const char* name, int id, int fallback);
+    // Texts of edits, and states of check boxes stored as 1 or 0, in the order given.
+    void SaveTexts(CRegEdit& reg, std::span<const StoredControl> values);
+    void LoadTexts(CRegEdit& reg, std::span<const StoredControl> values);
+    void SaveChecks(CRegEdit& reg, std::span<const StoredControl> values);
+    void LoadChecks(CRegEdit& reg, std::span<const StoredControl> values);
 
     CZentrimDlg* const m_pMainDlg;
 
