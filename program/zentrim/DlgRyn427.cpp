@@ -4,10 +4,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
 #include <cmath>
 
 #include "ControlIds.h"
+#include "PageControls.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
 #include "Ryn427Acquire.h"
@@ -17,9 +17,6 @@ namespace {
 constexpr const char* kSubKey = "RYN427";
 constexpr const char* kDefaultBitstream = "examples/Ryn427/Firmware/RYN427VP7_CPin_CP.app";
 
-constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
-                                 "Negative ramp"};
-
 using K = RowKind;
 constexpr auto kRows =
     JoinRows(FpgaConfigurationGroup(4), FpgaConfigurationRows(4),
@@ -27,14 +24,9 @@ constexpr auto kRows =
                  {-1, K::kGroup, "Acquisition", {4, 56, 320, 136}},
                  {IDC_RYN427_FROM_HOST, K::kRadio, "From host comport", {8, 68, 76, 10}},
                  {IDC_RYN427_FROM_MXB, K::kRadio, "From MXB", {84, 68, 60, 10}},
-                 {-1, K::kLabel, "Sampling frequency:", {8, 80, 72, 12}},
-                 {IDC_RYN427_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 80, 32, 12}},
-                 {-1, K::kLabel, "MHz", {120, 84, 24, 8}},
-                 {-1, K::kLabel, "Signal frequency:", {8, 96, 72, 12}},
-                 {IDC_RYN427_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 96, 32, 12}},
-                 {-1, K::kLabel, "MHz", {120, 100, 24, 8}},
-                 {-1, K::kLabel, "Signal selection:", {8, 112, 64, 12}},
-                 {IDC_RYN427_SIGNAL_SELECTION, K::kList, "", {84, 112, 68, 60}},
+             }),
+             SignalRows(80),
+             std::to_array<TemplateRow>({
                  {-1, K::kLabel, "Address:", {8, 128, 60, 12}},
                  {IDC_RYN427_ADDRESS, K::kNumberEdit, "", {84, 128, 48, 12}},
                  {-1, K::kLabel, "Bytes to acquire:", {8, 144, 60, 12}},
@@ -98,7 +90,7 @@ void CDlgRyn427::BuildTemplate() {
 }
 
 bool CDlgRyn427::OnInitDialog() {
-    for (const char* text : kSignals) {
+    for (const char* text : kSignalShapes) {
         List(IDC_RYN427_SIGNAL_SELECTION)->addItem(text);
     }
     return CTemplatePage::OnInitDialog();

@@ -3,11 +3,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
-#include <array>
 #include <cmath>
 
 #include "ControlIds.h"
 #include "ModuleFlows.h"
+#include "PageControls.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
 #include "Ryn448Output.h"
@@ -18,9 +18,6 @@ namespace {
 constexpr const char* kSubKey = "RYN412";
 constexpr const char* kDefaultBitstream = "examples/Ryn448/Firmware/RYN448_RYN224VP30_CP.app";
 
-constexpr std::array kSignals = {"Sine wave", "Triangle", "Square", "Positive ramp",
-                                 "Negative ramp"};
-
 using K = RowKind;
 constexpr auto kRows =
     JoinRows(FpgaConfigurationGroup(4), FpgaConfigurationRows(4),
@@ -28,14 +25,9 @@ constexpr auto kRows =
                  {-1, K::kGroup, "ADC Registers", {4, 56, 320, 104}},
                  {IDC_RYN448_DIRECT_DATA, K::kRadio, "Direct data", {8, 68, 60, 10}},
                  {IDC_RYN448_MEMORY_DATA, K::kRadio, "Memory data", {84, 68, 60, 10}},
-                 {-1, K::kLabel, "Sampling frequency:", {8, 84, 72, 12}},
-                 {IDC_RYN448_SAMPLING_FREQUENCY, K::kNumberEdit, "", {84, 84, 32, 12}},
-                 {-1, K::kLabel, "MHz", {120, 88, 24, 8}},
-                 {-1, K::kLabel, "Signal frequency:", {8, 100, 72, 12}},
-                 {IDC_RYN448_SIGNAL_FREQUENCY, K::kRightEdit, "", {84, 100, 32, 12}},
-                 {-1, K::kLabel, "MHz", {120, 104, 24, 8}},
-                 {-1, K::kLabel, "Signal selection:", {8, 116, 64, 12}},
-                 {IDC_RYN448_SIGNAL_SELECTION, K::kList, "", {84, 116, 68, 60}},
+             }),
+             SignalRows(84),
+             std::to_array<TemplateRow>({
                  {IDC_RYN448_ON_BOARD_CLOCK, K::kCheck, "On board clock", {8, 132, 72, 12}},
                  {IDC_RYN448_CONFIGURE_DAC, K::kButton, "Configure DAC", {250, 144, 70, 12}},
              }),
@@ -84,7 +76,7 @@ void CDlgRyn448::BuildTemplate() {
 }
 
 bool CDlgRyn448::OnInitDialog() {
-    for (const char* text : kSignals) {
+    for (const char* text : kSignalShapes) {
         List(IDC_RYN448_SIGNAL_SELECTION)->addItem(text);
     }
     return CTemplatePage::OnInitDialog();

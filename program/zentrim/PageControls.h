@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -10,6 +11,10 @@
 class QComboBox;
 class QLineEdit;
 class QToolButton;
+
+// The signal shapes of the generator pages' signal selection, in the order of their codes.
+inline constexpr std::array<const char*, 5> kSignalShapes = {"Sine wave", "Triangle", "Square",
+                                                             "Positive ramp", "Negative ramp"};
 
 // Fills a list with (value, text) entries.
 void FillList(QComboBox* list, const std::vector<std::pair<int, const char*>>& entries);

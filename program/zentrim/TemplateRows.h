@@ -51,6 +51,20 @@ constexpr TemplateRows<5> FpgaConfigurationRows(int top) {
     }};
 }
 
+// A generated signal's sampling and signal frequencies, in MHz, and its shape, from `top` down.
+constexpr TemplateRows<8> SignalRows(int top) {
+    return {{
+        {-1, RowKind::kLabel, "Sampling frequency:", {8, top, 72, 12}},
+        {IDC_SAMPLING_FREQUENCY, RowKind::kNumberEdit, "", {84, top, 32, 12}},
+        {-1, RowKind::kLabel, "MHz", {120, top + 4, 24, 8}},
+        {-1, RowKind::kLabel, "Signal frequency:", {8, top + 16, 72, 12}},
+        {IDC_SIGNAL_FREQUENCY, RowKind::kRightEdit, "", {84, top + 16, 32, 12}},
+        {-1, RowKind::kLabel, "MHz", {120, top + 20, 24, 8}},
+        {-1, RowKind::kLabel, "Signal selection:", {8, top + 32, 64, 12}},
+        {IDC_SIGNAL_SELECTION, RowKind::kList, "", {84, top + 32, 68, 60}},
+    }};
+}
+
 // The file to save data to on the line at `top`, its field from `fieldLeft` up to its browse
 // button at the right edge of the acquisition frame.
 constexpr TemplateRows<3> SaveFileRows(int top, int fieldLeft) {
