@@ -27,7 +27,7 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"frobnicate"}, 2, "unknown command \"frobnicate\" (one of: boards, configure"},
         {{"Ryn999", "configure"}, 2, "unknown command \"Ryn999\""},
         {{"--log", "x.log", "reg", "poke"}, 2, "unknown reg command \"poke\""},
-        {{"Ryn412", "explode"}, 2, "unknown Ryn412 command \"explode\" (one of: configure, start)"},
+        {{"Ryn412", "explode"}, 2, "unknown Ryn412 command \"explode\" (one of: configure, control, start)"},
         {{"Ryn412", "configure", "--gain", "5000"}, 2, "--gain"},
         {{"Ryn412", "configure", "--adc-divider", "5"}, 2, "--adc-divider"},
         {{"reg", "write", "0x1000=1"},

@@ -1,0 +1,98 @@
+// The model subcommands of ryn: `ryn MODEL OPERATION` for the operations a page drives, and
+// `ryn capture MODEL` for the models that acquire. Each model's file adds its commands, their
+// named arguments (defaults are the page's "Default Values") and what running them does.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "Capture.h"
+
+namespace ryn::cli {
+
+using Runner = std::function<int(Bench&)>;
+// A check of the arguments that CLI11's own cannot make: the reason they are refused, or "".
+using Check = std::function<std::string()>;
+
+class CommandTable {
+public:
+    struct Command {
+        CLI::App* command;
+        Runner run;
+        Check check;
+    };
+
+    void Add(CLI::App* command, Runner run, Check check = {}) {
+        m_commands.push_back({command, std::move(run), std::move(check)});
+    }
+    // The command given on the command line, or null.
+    const Command* Parsed() const {
+        for (const Command& command : m_commands) {
+            if (command.command->parsed()) {
+                return &command;
+            }
+        }
+        return nullptr;
+    }
+
+    // Settings that the commands' options write into live as long as the table.
+    template <typename T>
+    T& Keep() {
+        auto kept = std::make_shared<T>();
+        m_kept.push_back(kept);
+        return *kept;
+    }
+
+private:
+    std::vector<Command> m_commands;
+    std::vector<std::shared_ptr<void>> m_kept;
+};
+
+// Where the models add their commands: the program, and `ryn capture` with the options every
+// capture shares.
+struct ModelCommandSite {
+    CLI::App& app;
+    CLI::App& capture;
+    const CaptureOptions& captureOptions;
+    CommandTable& table;
+};
+
+// "ryn Ryn455": its operations follow; the name's case does not matter.
+CLI::App* AddModel(CLI::App& app, const std::string& model);
+// "ryn capture Ryn455": the shared capture options may follow the model's name.
+CLI::App* AddCaptureModel(CLI::App& capture, const std::string& model);
+
+// Runs a step of model operations; a record thrown is reported. The exit status.
+int RunOperation(const std::function<void()>& operation);
+// Runs a page flow between its heading and its result line; a failure is reported with the last
+// error record of the run. The exit status.
+int RunFlow(Bench& bench, const char* heading, const char* done, const char* failed,
+            const std::function<int()>& flow);
+
+// Channel selections as the pages' lists give them: "A" 1, "B" 2, "AB" 3.
+int32_t ChannelCode(const std::string& channels);
+std::string ChannelText(int32_t code);
+CLI::Option* AddChannels(CLI::App* command, std::string& channels);
+
+// The waveforms of the pages' signal lists, in their order (the generator's type numbers).
+inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "square",
+                                                          "positive-ramp", "negative-ramp"};
+CLI::Option* AddWaveform(CLI::App* command, std::string& waveform);
+uint32_t WaveformType(const std::string& waveform);
+
+// Option checks shared by the models.
+CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,
+                          const std::string& help);
+
+void AddRyn412Commands(ModelCommandSite& site);
+void AddRyn427Commands(ModelCommandSite& site);
+void AddRyn448Commands(ModelCommandSite& site);
+void AddRyn455Commands(ModelCommandSite& site);
+void AddRyn479Commands(ModelCommandSite& site);
+
+}  // namespace ryn::cli
