@@ -161,10 +161,11 @@ bool WriteMetadata(const Bench& bench, const CaptureOptions& options, const Mode
 
 int CaptureHost::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
     int r = 1;
-    const WatchedCall watched{"capture", bytes, {link}, ProgressWanted()};
+    std::atomic<uint64_t> done{0};
+    const WatchedCall watched{"capture", bytes, {link}, ProgressWanted(), &done};
     m_whole = RunWatched(m_bench.GenericForCancel(), watched, [&] {
         r = zentrim::ReadDataFlow(&m_bench.Generic(), m_bench, buffer, bytes, link,
-                                  zentrim::ReadTimeout{});
+                                  zentrim::ReadTimeout{}, [&](uint32_t read) { done = read; });
     });
     if (r == 0) {
         const auto* data = static_cast<const uint8_t*>(buffer);
