@@ -1,6 +1,7 @@
 #include "ModelCommands.h"
 
 #include "ExitStatus.h"
+#include "FlowLines.h"
 #include "Report.h"
 
 namespace ryn::cli {
@@ -75,6 +76,13 @@ uint32_t WaveformType(const std::string& waveform) {
         }
     }
     return 0;
+}
+
+int RunConfigureFlow(Bench& bench,
+                     const std::function<int(zentrim::IAcquisitionHost& host)>& configure) {
+    zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
+    return RunFlow(bench, kConfigureHeading, kConfigured, kConfigureFailed,
+                   [&] { return configure(host); });
 }
 
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,

@@ -62,10 +62,36 @@ struct ModelCommandSite {
     CommandTable& table;
 };
 
+// Gives a command its options (defaults the page's, kept as long as the table) and what running it
+// does; the options, for settings added afterwards.
+template <typename Options>
+Options& Bind(CommandTable& table, CLI::App* command, void (Options::*addOptions)(CLI::App*),
+              std::function<int(Bench&, const Options&)> run, Check check = {}) {
+    Options& options = table.Keep<Options>();
+    (options.*addOptions)(command);
+    table.Add(
+        command, [&options, run = std::move(run)](Bench& bench) { return run(bench, options); },
+        std::move(check));
+    return options;
+}
+
+// "ryn capture MODEL": make gives the model's part of the capture for the options given; what its
+// flows need it keeps in their closures.
+template <typename Options>
+void BindCapture(ModelCommandSite& site, const std::string& model,
+                 void (Options::*addOptions)(CLI::App*),
+                 std::function<ModelCapture(Bench&, const Options&, const CaptureOptions&)> make,
+                 Check check = {});
+
 // "ryn Ryn455": its operations follow; the name's case does not matter.
 CLI::App* AddModel(CLI::App& app, const std::string& model);
 // "ryn capture Ryn455": the shared capture options may follow the model's name.
 CLI::App* AddCaptureModel(CLI::App& capture, const std::string& model);
+
+// Runs a page's Configure ADC step between its heading and its result line, over the read, store
+// and log services of the generic object. The exit status.
+int RunConfigureFlow(Bench& bench,
+                     const std::function<int(zentrim::IAcquisitionHost& host)>& configure);
 
 // Runs a step of model operations; a record thrown is reported. The exit status.
 int RunOperation(const std::function<void()>& operation);
@@ -88,6 +114,22 @@ uint32_t WaveformType(const std::string& waveform);
 // Option checks shared by the models.
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,
                           const std::string& help);
+
+template <typename Options>
+void BindCapture(ModelCommandSite& site, const std::string& model,
+                 void (Options::*addOptions)(CLI::App*),
+                 std::function<ModelCapture(Bench&, const Options&, const CaptureOptions&)> make,
+                 Check check) {
+    const CaptureOptions& capture = site.captureOptions;
+    Bind<Options>(
+        site.table, AddCaptureModel(site.capture, model), addOptions,
+        [&capture, model, make = std::move(make)](Bench& bench, const Options& options) {
+            ModelCapture part = make(bench, options, capture);
+            part.model = model;
+            return RunCapture(bench, capture, part);
+        },
+        std::move(check));
+}
 
 void AddRyn412Commands(ModelCommandSite& site);
 void AddRyn427Commands(ModelCommandSite& site);

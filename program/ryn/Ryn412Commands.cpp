@@ -2,7 +2,6 @@
 #include <chrono>
 #include <thread>
 
-#include "FlowLines.h"
 #include "ModelCommands.h"
 #include "Ryn412Settings.h"
 
@@ -25,8 +24,8 @@ struct Ryn412Options {
     bool triggerInverting = false;
     bool test = false;
 
-    // The control word's settings; with converters, those of the clock chip and the DAC too.
-    void AddTo(CLI::App* app, bool converters) {
+    // The control word's settings.
+    void AddControlTo(CLI::App* app) {
         AddChannels(app, channels);
         app->add_option("--data-format", dataFormat, "sample format")
             ->check(CLI::IsMember({"binary", "twos"}))
@@ -34,9 +33,10 @@ struct Ryn412Options {
         app->add_flag("--external-clock", externalClock, "clock from the external input");
         app->add_flag("--external-trigger", externalTrigger, "trigger from the external input");
         app->add_flag("--trigger-inverting", triggerInverting, "inverted trigger polarity");
-        if (!converters) {
-            return;
-        }
+    }
+    // The control word's, the clock chip's and the DAC's settings.
+    void AddConvertersTo(CLI::App* app) {
+        AddControlTo(app);
         app->add_option("--clock-chip", clockChip, "clock chip")
             ->check(CLI::IsMember({"cdcm7005", "ad9510"}))
             ->capture_default_str();
@@ -76,8 +76,9 @@ struct Ryn412Options {
     }
 };
 
-int Configure(Bench& bench, const zentrim::Ryn412Parameters& p, zentrim::IAcquisitionHost& host) {
-    return zentrim::Ryn412ConfigureModule(&bench.Ryn412(), host, p, [](uint32_t ms) {
+int Configure(IFRyn412* module, zentrim::IAcquisitionHost& host,
+              const zentrim::Ryn412Parameters& p) {
+    return zentrim::Ryn412ConfigureModule(module, host, p, [](uint32_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     });
 }
@@ -96,52 +97,43 @@ nlohmann::json SamplingClock(const Ryn412Settings& s) {
 
 void AddRyn412Commands(ModelCommandSite& site) {
     CLI::App* commands = AddModel(site.app, "Ryn412");
-
-    auto& configureOptions = site.table.Keep<Ryn412Options>();
-    CLI::App* configure = commands->add_subcommand(
-        "configure", "Configure ADC: clock chip, dividers, DAC levels, control");
-    configureOptions.AddTo(configure, true);
-    site.table.Add(configure, [&configureOptions](Bench& bench) {
-        const zentrim::Ryn412Parameters p = configureOptions.Settings().Parameters();
-        zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
-        return RunFlow(bench, kConfigureHeading, kConfigured, kConfigureFailed,
-                       [&] { return Configure(bench, p, host); });
-    });
-
-    auto& controlOptions = site.table.Keep<Ryn412Options>();
-    CLI::App* control = commands->add_subcommand("control", "write the control word");
-    controlOptions.AddTo(control, false);
-    site.table.Add(control, [&controlOptions](Bench& bench) {
-        const zentrim::Ryn412Parameters p = controlOptions.Settings().Parameters();
-        return RunOperation([&] { bench.Ryn412().SetControl(&p.control); });
-    });
-
-    auto& startOptions = site.table.Keep<Ryn412Options>();
-    CLI::App* start = commands->add_subcommand("start", "arm an acquisition");
-    startOptions.AddTo(start, false);
-    site.table.Add(start, [&startOptions](Bench& bench) {
-        const zentrim::Ryn412Parameters p = startOptions.Settings().Parameters();
-        return RunOperation([&] { bench.Ryn412().StartAcquisition(&p.control); });
-    });
-
-    auto& captureSettings = site.table.Keep<Ryn412Options>();
-    CLI::App* capture = AddCaptureModel(site.capture, "Ryn412");
-    captureSettings.AddTo(capture, true);
-    const CaptureOptions& options = site.captureOptions;
-    site.table.Add(capture, [&captureSettings, &options](Bench& bench) {
-        const Ryn412Settings settings = captureSettings.Settings();
-        zentrim::Ryn412Parameters p = settings.Parameters();
-        p.acquisition = {options.output, options.link, options.bytes, options.avoid};
-        ModelCapture model;
-        model.model = "Ryn412";
-        model.channels = ChannelText(settings.channels);
-        model.configure = [&](CaptureHost& host) { return Configure(bench, p, host); };
-        model.acquire = [&](CaptureHost& host) {
-            return zentrim::Ryn412AcquireData(&bench.Ryn412(), host, p);
-        };
-        model.samplingClock = [&] { return SamplingClock(settings); };
-        return RunCapture(bench, options, model);
-    });
+    Bind<Ryn412Options>(
+        site.table,
+        commands->add_subcommand("configure",
+                                 "Configure ADC: clock chip, dividers, DAC levels, control"),
+        &Ryn412Options::AddConvertersTo, [](Bench& bench, const Ryn412Options& o) {
+            return RunConfigureFlow(bench, [&](zentrim::IAcquisitionHost& host) {
+                return Configure(&bench.Ryn412(), host, o.Settings().Parameters());
+            });
+        });
+    Bind<Ryn412Options>(site.table, commands->add_subcommand("control", "write the control word"),
+                        &Ryn412Options::AddControlTo, [](Bench& bench, const Ryn412Options& o) {
+                            const zentrim::Ryn412Parameters p = o.Settings().Parameters();
+                            return RunOperation([&] { bench.Ryn412().SetControl(&p.control); });
+                        });
+    Bind<Ryn412Options>(
+        site.table, commands->add_subcommand("start", "arm an acquisition"),
+        &Ryn412Options::AddControlTo, [](Bench& bench, const Ryn412Options& o) {
+            const zentrim::Ryn412Parameters p = o.Settings().Parameters();
+            return RunOperation([&] { bench.Ryn412().StartAcquisition(&p.control); });
+        });
+    BindCapture<Ryn412Options>(
+        site, "Ryn412", &Ryn412Options::AddConvertersTo,
+        [](Bench& bench, const Ryn412Options& o, const CaptureOptions& capture) {
+            const Ryn412Settings settings = o.Settings();
+            auto p = std::make_shared<zentrim::Ryn412Parameters>(settings.Parameters());
+            p->acquisition = {capture.output, capture.link, capture.bytes, capture.avoid};
+            ModelCapture part;
+            part.channels = ChannelText(settings.channels);
+            part.configure = [&bench, p](CaptureHost& host) {
+                return Configure(&bench.Ryn412(), host, *p);
+            };
+            part.acquire = [&bench, p](CaptureHost& host) {
+                return zentrim::Ryn412AcquireData(&bench.Ryn412(), host, *p);
+            };
+            part.samplingClock = [settings] { return SamplingClock(settings); };
+            return part;
+        });
 }
 
 }  // namespace ryn::cli

@@ -33,6 +33,13 @@ struct Ryn427Options {
         app->add_option("--address", address, "memory address of the block")->capture_default_str();
     }
 
+    void AddPlayTo(CLI::App* app) {
+        AddTo(app);
+        app->add_option("--bytes", bytes, "bytes the module plays")
+            ->check(CLI::Range(1u, zentrim::kRyn427MaxBytes))
+            ->capture_default_str();
+    }
+
     zentrim::Ryn427Request Request() const {
         zentrim::Ryn427Request r;
         r.source = source == "mxb" ? zentrim::kRyn427FromMxb : zentrim::kRyn427FromHost;
@@ -60,49 +67,39 @@ nlohmann::json Waveform(const zentrim::Ryn427Request& r) {
 
 void AddRyn427Commands(ModelCommandSite& site) {
     CLI::App* commands = AddModel(site.app, "Ryn427");
-
-    auto& playOptions = site.table.Keep<Ryn427Options>();
-    CLI::App* play = commands->add_subcommand(
-        "play", "set up the block, fill it (from the host) and start the playback");
-    playOptions.AddTo(play);
-    play->add_option("--bytes", playOptions.bytes, "bytes the module plays")
-        ->check(CLI::Range(1u, zentrim::kRyn427MaxBytes))
-        ->capture_default_str();
-    site.table.Add(play, [&playOptions](Bench& bench) {
-        const zentrim::Ryn427Request request = playOptions.Request();
-        CaptureHost host(bench, CaptureFormat::kText);
-        return RunFlow(bench, "\r\n* Start playback ...", "Playback started.",
-                       "ERROR: Failed to start playback", [&] {
-                           return zentrim::Ryn427StartPlayback(&bench.Ryn427(), host, request);
-                       });
-    });
-
-    auto& captureSettings = site.table.Keep<Ryn427Options>();
-    CLI::App* capture = AddCaptureModel(site.capture, "Ryn427");
-    captureSettings.AddTo(capture);
-    const CaptureOptions& options = site.captureOptions;
-    site.table.Add(
-        capture,
-        [&captureSettings, &options](Bench& bench) {
-            zentrim::Ryn427Request request = captureSettings.Request();
-            request.saveFile = options.output;
-            request.hostLink = options.link;
-            request.bytes = options.bytes;
-            request.bytesToAvoid = options.avoid;
-            ModelCapture model;
-            model.model = "Ryn427";
-            model.channels = "A";
-            model.acquire = [&](CaptureHost& host) {
-                return zentrim::Ryn427Acquire(&bench.Ryn427(), host, request);
+    Bind<Ryn427Options>(
+        site.table,
+        commands->add_subcommand(
+            "play", "set up the block, fill it (from the host) and start the playback"),
+        &Ryn427Options::AddPlayTo, [](Bench& bench, const Ryn427Options& o) {
+            CaptureHost host(bench, CaptureFormat::kText);
+            return RunFlow(
+                bench, "\r\n* Start playback ...", "Playback started.",
+                "ERROR: Failed to start playback",
+                [&] { return zentrim::Ryn427StartPlayback(&bench.Ryn427(), host, o.Request()); });
+        });
+    const CaptureOptions& capture = site.captureOptions;
+    BindCapture<Ryn427Options>(
+        site, "Ryn427", &Ryn427Options::AddTo,
+        [](Bench& bench, const Ryn427Options& o, const CaptureOptions& options) {
+            auto request = std::make_shared<zentrim::Ryn427Request>(o.Request());
+            request->saveFile = options.output;
+            request->hostLink = options.link;
+            request->bytes = options.bytes;
+            request->bytesToAvoid = options.avoid;
+            ModelCapture part;
+            part.channels = "A";
+            part.acquire = [&bench, request](CaptureHost& host) {
+                return zentrim::Ryn427Acquire(&bench.Ryn427(), host, *request);
             };
-            model.extra = {{"waveform", Waveform(request)}};
-            return RunCapture(bench, options, model);
+            part.extra = {{"waveform", Waveform(*request)}};
+            return part;
         },
-        [&options] {
-            if (options.link != kRynLinkComport) {
+        [&capture] {
+            if (capture.link != kRynLinkComport) {
                 return std::string("a Ryn427 plays over the comport only");
             }
-            if (options.configure) {
+            if (capture.configure) {
                 return std::string("a Ryn427 has no converters to configure (--configure-adc)");
             }
             return std::string();

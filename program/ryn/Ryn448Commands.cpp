@@ -22,6 +22,11 @@ struct Ryn448Options {
         AddFrequency(app, "--sampling-frequency", samplingFrequency, "sampling clock in MHz");
         app->add_flag("--external-clock", externalClock, "clock from the external input");
     }
+    void AddStateTo(CLI::App* app) {
+        app->add_option("STATE", output, "on or off")
+            ->required()
+            ->check(CLI::IsMember({"on", "off"}));
+    }
     void AddOutputTo(CLI::App* app) {
         AddClockTo(app);
         app->add_option("--data", data, "the module's own pattern, or a waveform in the memory")
@@ -38,53 +43,44 @@ struct Ryn448Options {
 
 void AddRyn448Commands(ModelCommandSite& site) {
     CLI::App* commands = AddModel(site.app, "Ryn448");
-
-    auto& configureOptions = site.table.Keep<Ryn448Options>();
-    CLI::App* configure =
+    Bind<Ryn448Options>(
+        site.table,
         commands->add_subcommand("configure",
-                                 "Configure DAC: clock, data and output; prints the "
-                                 "sampling and signal frequencies reached");
-    configureOptions.AddOutputTo(configure);
-    site.table.Add(configure, [&configureOptions](Bench& bench) {
-        uint32_t sampling = configureOptions.samplingFrequency;
-        float signal = configureOptions.signalFrequency;
-        const uint32_t memoryData = configureOptions.data == "memory" ? zentrim::kRyn448MemoryData
-                                                                      : zentrim::kRyn448DirectData;
-        // The page's own lines, which say ADCs for this DAC page too.
-        const int status = RunFlow(
-            bench, "\r\n* Configuring DACs ...", "ADCs configured",
-            "ERROR: Failed to configure ADCs", [&] {
-                return static_cast<int>(zentrim::ConfigureOutput(
-                    &bench.Ryn448(), bench, memoryData, &sampling, &signal,
-                    WaveformType(configureOptions.signal), !configureOptions.externalClock));
-            });
-        if (status == 0) {
-            std::printf("sampling_frequency_mhz=%u\nsignal_frequency_mhz=%g\n", sampling,
-                        static_cast<double>(signal));
-        }
-        return status;
-    });
-
-    auto& clockOptions = site.table.Keep<Ryn448Options>();
-    CLI::App* clock = commands->add_subcommand(
-        "clock", "set the sampling clock; prints the frequency the module runs at");
-    clockOptions.AddClockTo(clock);
-    site.table.Add(clock, [&clockOptions](Bench& bench) {
-        return RunOperation([&] {
-            const uint32_t reached = bench.Ryn448().SetSamplingClock(clockOptions.samplingFrequency,
-                                                                     !clockOptions.externalClock);
-            std::printf("%u\n", reached);
+                                 "Configure DAC: clock, data and output; prints the sampling and "
+                                 "signal frequencies reached"),
+        &Ryn448Options::AddOutputTo, [](Bench& bench, const Ryn448Options& o) {
+            uint32_t sampling = o.samplingFrequency;
+            float signal = o.signalFrequency;
+            const uint32_t memoryData =
+                o.data == "memory" ? zentrim::kRyn448MemoryData : zentrim::kRyn448DirectData;
+            // The page's own lines, which say ADCs for this DAC page too.
+            const int status = RunFlow(bench, "\r\n* Configuring DACs ...", "ADCs configured",
+                                       "ERROR: Failed to configure ADCs", [&] {
+                                           return static_cast<int>(zentrim::ConfigureOutput(
+                                               &bench.Ryn448(), bench, memoryData, &sampling,
+                                               &signal, WaveformType(o.signal), !o.externalClock));
+                                       });
+            if (status == 0) {
+                std::printf("sampling_frequency_mhz=%u\nsignal_frequency_mhz=%g\n", sampling,
+                            static_cast<double>(signal));
+            }
+            return status;
         });
-    });
-
-    auto& outputOptions = site.table.Keep<Ryn448Options>();
-    CLI::App* output = commands->add_subcommand("output", "switch the DAC output on or off");
-    output->add_option("STATE", outputOptions.output, "on or off")
-        ->required()
-        ->check(CLI::IsMember({"on", "off"}));
-    site.table.Add(output, [&outputOptions](Bench& bench) {
-        return RunOperation([&] { bench.Ryn448().EnableOutput(outputOptions.output == "on"); });
-    });
+    Bind<Ryn448Options>(
+        site.table,
+        commands->add_subcommand("clock",
+                                 "set the sampling clock; prints the frequency the module runs at"),
+        &Ryn448Options::AddClockTo, [](Bench& bench, const Ryn448Options& o) {
+            return RunOperation([&] {
+                std::printf("%u\n",
+                            bench.Ryn448().SetSamplingClock(o.samplingFrequency, !o.externalClock));
+            });
+        });
+    Bind<Ryn448Options>(
+        site.table, commands->add_subcommand("output", "switch the DAC output on or off"),
+        &Ryn448Options::AddStateTo, [](Bench& bench, const Ryn448Options& o) {
+            return RunOperation([&] { bench.Ryn448().EnableOutput(o.output == "on"); });
+        });
 }
 
 }  // namespace ryn::cli

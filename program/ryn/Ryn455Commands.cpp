@@ -1,5 +1,4 @@
 // ryn Ryn455 configure|control|start, and ryn capture Ryn455.
-#include "FlowLines.h"
 #include "ModelCommands.h"
 #include "Ryn455Flows.h"
 
@@ -43,6 +42,13 @@ struct Ryn455Options {
         app->add_flag("--test", test, "converter test mode");
     }
 
+    void AddStartTo(CLI::App* app) {
+        AddControlTo(app);
+        app->add_option("--bytes", bytes, "bytes the module delivers")
+            ->check(CLI::Range(1u, 0xFFFFFFFFu))
+            ->capture_default_str();
+    }
+
     zentrim::Ryn455Parameters Parameters() const {
         zentrim::Ryn455Parameters p;
         const uint8_t format = dataFormat == "twos" ? 1 : 0;
@@ -61,10 +67,6 @@ struct Ryn455Options {
     }
 };
 
-int Configure(Bench& bench, const zentrim::Ryn455Parameters& p, zentrim::IAcquisitionHost& host) {
-    return zentrim::Ryn455ConfigureAdcStep(&bench.Ryn455(), host, p);
-}
-
 nlohmann::json SamplingClock(const zentrim::Ryn455Parameters& p) {
     const bool vcxo100 = p.vcxo == kRyn455Vcxo100MHz;
     return {
@@ -78,58 +80,46 @@ nlohmann::json SamplingClock(const zentrim::Ryn455Parameters& p) {
 
 void AddRyn455Commands(ModelCommandSite& site) {
     CLI::App* commands = AddModel(site.app, "Ryn455");
-
-    auto& configureOptions = site.table.Keep<Ryn455Options>();
-    CLI::App* configure = commands->add_subcommand(
-        "configure", "Configure ADC: converters, clock chip and control, then the settling wait");
-    configureOptions.AddConvertersTo(configure);
-    site.table.Add(configure, [&configureOptions](Bench& bench) {
-        const zentrim::Ryn455Parameters p = configureOptions.Parameters();
-        zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
-        return RunFlow(bench, kConfigureHeading, kConfigured, kConfigureFailed,
-                       [&] { return Configure(bench, p, host); });
-    });
-
-    auto& controlOptions = site.table.Keep<Ryn455Options>();
-    CLI::App* control = commands->add_subcommand("control", "write the control word");
-    controlOptions.AddControlTo(control);
-    site.table.Add(control, [&controlOptions](Bench& bench) {
-        const zentrim::Ryn455Parameters p = controlOptions.Parameters();
-        return RunOperation([&] { bench.Ryn455().SetControl(&p.control); });
-    });
-
-    auto& startOptions = site.table.Keep<Ryn455Options>();
-    CLI::App* start = commands->add_subcommand("start", "arm an acquisition of a byte count");
-    startOptions.AddControlTo(start);
-    start->add_option("--bytes", startOptions.bytes, "bytes the module delivers")
-        ->check(CLI::Range(1u, 0xFFFFFFFFu))
-        ->capture_default_str();
-    site.table.Add(start, [&startOptions](Bench& bench) {
-        const zentrim::Ryn455Parameters p = startOptions.Parameters();
-        return RunOperation(
-            [&] { bench.Ryn455().StartAcquisition(&p.control, startOptions.bytes); });
-    });
-
-    auto& captureSettings = site.table.Keep<Ryn455Options>();
-    CLI::App* capture = AddCaptureModel(site.capture, "Ryn455");
-    captureSettings.AddConvertersTo(capture);
-    const CaptureOptions& options = site.captureOptions;
-    site.table.Add(capture, [&captureSettings, &options](Bench& bench) {
-        zentrim::Ryn455Parameters p = captureSettings.Parameters();
-        p.saveFile = options.output;
-        p.hostLink = options.link;
-        p.bytes = options.bytes;
-        p.bytesToAvoid = options.avoid;
-        ModelCapture model;
-        model.model = "Ryn455";
-        model.channels = captureSettings.channels;
-        model.configure = [&](CaptureHost& host) { return Configure(bench, p, host); };
-        model.acquire = [&](CaptureHost& host) {
-            return zentrim::Ryn455AcquireStep(&bench.Ryn455(), host, p);
-        };
-        model.samplingClock = [&] { return SamplingClock(p); };
-        return RunCapture(bench, options, model);
-    });
+    Bind<Ryn455Options>(
+        site.table,
+        commands->add_subcommand(
+            "configure",
+            "Configure ADC: converters, clock chip and control, then the settling wait"),
+        &Ryn455Options::AddConvertersTo, [](Bench& bench, const Ryn455Options& o) {
+            return RunConfigureFlow(bench, [&](zentrim::IAcquisitionHost& host) {
+                return zentrim::Ryn455ConfigureAdcStep(&bench.Ryn455(), host, o.Parameters());
+            });
+        });
+    Bind<Ryn455Options>(site.table, commands->add_subcommand("control", "write the control word"),
+                        &Ryn455Options::AddControlTo, [](Bench& bench, const Ryn455Options& o) {
+                            const zentrim::Ryn455Parameters p = o.Parameters();
+                            return RunOperation([&] { bench.Ryn455().SetControl(&p.control); });
+                        });
+    Bind<Ryn455Options>(
+        site.table, commands->add_subcommand("start", "arm an acquisition of a byte count"),
+        &Ryn455Options::AddStartTo, [](Bench& bench, const Ryn455Options& o) {
+            const zentrim::Ryn455Parameters p = o.Parameters();
+            return RunOperation([&] { bench.Ryn455().StartAcquisition(&p.control, o.bytes); });
+        });
+    BindCapture<Ryn455Options>(
+        site, "Ryn455", &Ryn455Options::AddConvertersTo,
+        [](Bench& bench, const Ryn455Options& o, const CaptureOptions& capture) {
+            auto p = std::make_shared<zentrim::Ryn455Parameters>(o.Parameters());
+            p->saveFile = capture.output;
+            p->hostLink = capture.link;
+            p->bytes = capture.bytes;
+            p->bytesToAvoid = capture.avoid;
+            ModelCapture part;
+            part.channels = o.channels;
+            part.configure = [&bench, p](CaptureHost& host) {
+                return zentrim::Ryn455ConfigureAdcStep(&bench.Ryn455(), host, *p);
+            };
+            part.acquire = [&bench, p](CaptureHost& host) {
+                return zentrim::Ryn455AcquireStep(&bench.Ryn455(), host, *p);
+            };
+            part.samplingClock = [p] { return SamplingClock(*p); };
+            return part;
+        });
 }
 
 }  // namespace ryn::cli

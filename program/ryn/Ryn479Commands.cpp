@@ -1,7 +1,6 @@
 // ryn Ryn479 clock|configure|start|stop, and ryn capture Ryn479.
 #include <cstdio>
 
-#include "FlowLines.h"
 #include "ModelCommands.h"
 #include "Ryn479Flows.h"
 
@@ -42,6 +41,17 @@ struct Ryn479Options {
         app->add_flag("--test", test, "ADC test mode; a capture then stores two files");
     }
 
+    void AddStartTo(CLI::App* app) {
+        app->add_option("--bytes", bytes, "bytes the module delivers")
+            ->check(CLI::Range(1u, 0xFFFFFFFFu))
+            ->capture_default_str();
+    }
+    void AddStopTo(CLI::App* app) {
+        app->add_option("--link", link, "link the capture ran on")
+            ->check(CLI::IsMember({"comport", "qlk"}))
+            ->capture_default_str();
+    }
+
     zentrim::Ryn479Parameters Parameters() const {
         zentrim::Ryn479Parameters p;
         p.settings = {channelIOnly == "on" ? uint8_t{1} : uint8_t{0}, analogGain,
@@ -52,86 +62,69 @@ struct Ryn479Options {
     }
 };
 
-int Configure(Bench& bench, zentrim::Ryn479Parameters& p, zentrim::IAcquisitionHost& host) {
-    return zentrim::Ryn479ConfigureAdcStep(&bench.Ryn479(), host, p);
-}
-
 }  // namespace
 
 void AddRyn479Commands(ModelCommandSite& site) {
     CLI::App* commands = AddModel(site.app, "Ryn479");
-
-    auto& clockOptions = site.table.Keep<Ryn479Options>();
-    CLI::App* clock = commands->add_subcommand(
-        "clock", "set the sampling clock; prints the frequency the module runs at");
-    clockOptions.AddClockTo(clock);
-    site.table.Add(clock, [&clockOptions](Bench& bench) {
-        return RunOperation([&] {
-            const uint32_t reached = bench.Ryn479().SetSamplingClock(clockOptions.samplingFrequency,
-                                                                     !clockOptions.externalClock);
-            std::printf("%u\n", reached);
+    Bind<Ryn479Options>(
+        site.table,
+        commands->add_subcommand("clock",
+                                 "set the sampling clock; prints the frequency the module runs at"),
+        &Ryn479Options::AddClockTo, [](Bench& bench, const Ryn479Options& o) {
+            return RunOperation([&] {
+                std::printf("%u\n",
+                            bench.Ryn479().SetSamplingClock(o.samplingFrequency, !o.externalClock));
+            });
         });
-    });
-
-    auto& configureOptions = site.table.Keep<Ryn479Options>();
-    CLI::App* configure = commands->add_subcommand(
-        "configure", "Configure ADC: sampling clock and ADC; prints the frequency reached");
-    configureOptions.AddAdcTo(configure);
-    site.table.Add(configure, [&configureOptions](Bench& bench) {
-        zentrim::Ryn479Parameters p = configureOptions.Parameters();
-        zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
-        const int status = RunFlow(bench, kConfigureHeading, kConfigured, kConfigureFailed,
-                                   [&] { return Configure(bench, p, host); });
-        if (status == 0) {
-            std::printf("%u\n", p.samplingFrequency);
-        }
-        return status;
-    });
-
-    auto& startOptions = site.table.Keep<Ryn479Options>();
-    CLI::App* start = commands->add_subcommand("start", "arm an acquisition of a byte count");
-    start->add_option("--bytes", startOptions.bytes, "bytes the module delivers")
-        ->check(CLI::Range(1u, 0xFFFFFFFFu))
-        ->capture_default_str();
-    site.table.Add(start, [&startOptions](Bench& bench) {
-        return RunOperation([&] { bench.Ryn479().StartAcquisition(startOptions.bytes, true); });
-    });
-
-    auto& stopOptions = site.table.Keep<Ryn479Options>();
-    CLI::App* stop = commands->add_subcommand("stop", "stop the acquisition");
-    stop->add_option("--link", stopOptions.link, "link the capture ran on")
-        ->check(CLI::IsMember({"comport", "qlk"}))
-        ->capture_default_str();
-    site.table.Add(stop, [&stopOptions](Bench& bench) {
-        const uint32_t link = stopOptions.link == "qlk" ? kRynLinkQlk : kRynLinkComport;
-        return RunOperation([&] { bench.Ryn479().StopAcquisition(link); });
-    });
-
-    auto& captureSettings = site.table.Keep<Ryn479Options>();
-    CLI::App* capture = AddCaptureModel(site.capture, "Ryn479");
-    captureSettings.AddAdcTo(capture);
-    const CaptureOptions& options = site.captureOptions;
-    site.table.Add(capture, [&captureSettings, &options](Bench& bench) {
-        zentrim::Ryn479Parameters p = captureSettings.Parameters();
-        p.saveFile = options.output;
-        p.hostLink = options.link;
-        p.bytes = options.bytes;
-        p.bytesToAvoid = options.avoid;
-        const bool twoFiles = captureSettings.test;
-        ModelCapture model;
-        model.model = "Ryn479";
-        model.channels = twoFiles ? "AB" : "A";
-        model.configure = [&](CaptureHost& host) { return Configure(bench, p, host); };
-        model.acquire = [&](CaptureHost& host) {
-            return zentrim::Ryn479AcquireAndStop(&bench.Ryn479(), host, p, twoFiles);
-        };
-        model.acquireLogsResult = true;
-        model.samplingClock = [&]() -> nlohmann::json {
-            return {{"frequency_mhz", p.samplingFrequency},
-                    {"on_board_clock", p.onBoardClock != 0}};
-        };
-        return RunCapture(bench, options, model);
-    });
+    Bind<Ryn479Options>(
+        site.table,
+        commands->add_subcommand(
+            "configure", "Configure ADC: sampling clock and ADC; prints the frequency reached"),
+        &Ryn479Options::AddAdcTo, [](Bench& bench, const Ryn479Options& o) {
+            zentrim::Ryn479Parameters p = o.Parameters();
+            const int status = RunConfigureFlow(bench, [&](zentrim::IAcquisitionHost& host) {
+                return zentrim::Ryn479ConfigureAdcStep(&bench.Ryn479(), host, p);
+            });
+            if (status == 0) {
+                std::printf("%u\n", p.samplingFrequency);
+            }
+            return status;
+        });
+    Bind<Ryn479Options>(
+        site.table, commands->add_subcommand("start", "arm an acquisition of a byte count"),
+        &Ryn479Options::AddStartTo, [](Bench& bench, const Ryn479Options& o) {
+            return RunOperation([&] { bench.Ryn479().StartAcquisition(o.bytes, true); });
+        });
+    Bind<Ryn479Options>(site.table, commands->add_subcommand("stop", "stop the acquisition"),
+                        &Ryn479Options::AddStopTo, [](Bench& bench, const Ryn479Options& o) {
+                            const uint32_t link = o.link == "qlk" ? kRynLinkQlk : kRynLinkComport;
+                            return RunOperation([&] { bench.Ryn479().StopAcquisition(link); });
+                        });
+    BindCapture<Ryn479Options>(
+        site, "Ryn479", &Ryn479Options::AddAdcTo,
+        [](Bench& bench, const Ryn479Options& o, const CaptureOptions& capture) {
+            auto p = std::make_shared<zentrim::Ryn479Parameters>(o.Parameters());
+            p->saveFile = capture.output;
+            p->hostLink = capture.link;
+            p->bytes = capture.bytes;
+            p->bytesToAvoid = capture.avoid;
+            // The page stores two files in test mode.
+            const bool twoFiles = o.test;
+            ModelCapture part;
+            part.channels = twoFiles ? "AB" : "A";
+            part.configure = [&bench, p](CaptureHost& host) {
+                return zentrim::Ryn479ConfigureAdcStep(&bench.Ryn479(), host, *p);
+            };
+            part.acquire = [&bench, p, twoFiles](CaptureHost& host) {
+                return zentrim::Ryn479AcquireAndStop(&bench.Ryn479(), host, *p, twoFiles);
+            };
+            part.acquireLogsResult = true;
+            part.samplingClock = [p]() -> nlohmann::json {
+                return {{"frequency_mhz", p->samplingFrequency},
+                        {"on_board_clock", p->onBoardClock != 0}};
+            };
+            return part;
+        });
 }
 
 }  // namespace ryn::cli
