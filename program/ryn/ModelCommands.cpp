@@ -57,21 +57,30 @@ std::string ChannelText(int32_t code) {
     return code == 1 ? "A" : code == 2 ? "B" : "AB";
 }
 
-CLI::Option* AddChannels(CLI::App* command, std::string& channels) {
-    return command->add_option("--channels", channels, "channels to acquire")
+void ControlWordOptions::AddTo(CLI::App* command) {
+    command->add_option("--channels", channels, "channels to acquire")
         ->check(CLI::IsMember({"A", "B", "AB"}))
         ->capture_default_str();
+    command->add_option("--data-format", dataFormat, "sample format")
+        ->check(CLI::IsMember({"binary", "twos"}))
+        ->capture_default_str();
+    command->add_flag("--external-clock", externalClock, "clock from the external input");
+    command->add_flag("--external-trigger", externalTrigger, "trigger from the external input");
+    command->add_flag("--trigger-inverting", triggerInverting, "inverted trigger polarity");
 }
 
-CLI::Option* AddWaveform(CLI::App* command, std::string& waveform) {
-    return command->add_option("--signal", waveform, "waveform")
+void WaveformOptions::AddTo(CLI::App* command) {
+    command->add_option("--signal-frequency", signalFrequency, "signal frequency in MHz")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    command->add_option("--signal", signal, "waveform")
         ->check(CLI::IsMember(std::vector<std::string>(kWaveforms.begin(), kWaveforms.end())))
         ->capture_default_str();
 }
 
-uint32_t WaveformType(const std::string& waveform) {
+uint32_t WaveformOptions::Type() const {
     for (uint32_t type = 0; type < kWaveforms.size(); ++type) {
-        if (waveform == kWaveforms[type]) {
+        if (signal == kWaveforms[type]) {
             return type;
         }
     }

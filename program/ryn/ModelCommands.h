@@ -103,13 +103,32 @@ int RunFlow(Bench& bench, const char* heading, const char* done, const char* fai
 // Channel selections as the pages' lists give them: "A" 1, "B" 2, "AB" 3.
 int32_t ChannelCode(const std::string& channels);
 std::string ChannelText(int32_t code);
-CLI::Option* AddChannels(CLI::App* command, std::string& channels);
+
+// The settings of the control word of the ADC pages (Ryn412, Ryn455), with their defaults.
+struct ControlWordOptions {
+    std::string channels = "AB";
+    std::string dataFormat = "binary";  // or "twos"
+    bool externalClock = false;
+    bool externalTrigger = false;
+    bool triggerInverting = false;
+
+    void AddTo(CLI::App* command);
+    int32_t ChannelSelection() const { return ChannelCode(channels); }
+    bool TwosComplement() const { return dataFormat == "twos"; }
+};
+
+// The test waveform of the Ryn427 and Ryn448 pages, with their defaults.
+struct WaveformOptions {
+    float signalFrequency = 25.0f;  // MHz
+    std::string signal = "sine";
+
+    void AddTo(CLI::App* command);
+    uint32_t Type() const;
+};
 
 // The waveforms of the pages' signal lists, in their order (the generator's type numbers).
 inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "square",
                                                           "positive-ramp", "negative-ramp"};
-CLI::Option* AddWaveform(CLI::App* command, std::string& waveform);
-uint32_t WaveformType(const std::string& waveform);
 
 // Option checks shared by the models.
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,

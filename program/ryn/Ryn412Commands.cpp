@@ -15,25 +15,12 @@ struct Ryn412Options {
     std::string vcxo = "100";
     uint32_t adcDivider = 3;
     uint32_t dacDivider = 2;
-    std::string channels = "AB";
-    std::string dataFormat = "binary";
+    ControlWordOptions control;
     int32_t gain = 4095;
     int32_t offset = 0;
-    bool externalClock = false;
-    bool externalTrigger = false;
-    bool triggerInverting = false;
     bool test = false;
 
-    // The control word's settings.
-    void AddControlTo(CLI::App* app) {
-        AddChannels(app, channels);
-        app->add_option("--data-format", dataFormat, "sample format")
-            ->check(CLI::IsMember({"binary", "twos"}))
-            ->capture_default_str();
-        app->add_flag("--external-clock", externalClock, "clock from the external input");
-        app->add_flag("--external-trigger", externalTrigger, "trigger from the external input");
-        app->add_flag("--trigger-inverting", triggerInverting, "inverted trigger polarity");
-    }
+    void AddControlTo(CLI::App* app) { control.AddTo(app); }
     // The control word's, the clock chip's and the DAC's settings.
     void AddConvertersTo(CLI::App* app) {
         AddControlTo(app);
@@ -64,13 +51,13 @@ struct Ryn412Options {
         s.vcxo = vcxo == "100" ? 0 : 1;
         s.adcDivider = DividerCode(adcDivider);
         s.dacDivider = DividerCode(dacDivider);
-        s.channels = ChannelCode(channels);
-        s.twosComplement = dataFormat == "twos";
+        s.channels = control.ChannelSelection();
+        s.twosComplement = control.TwosComplement();
         s.gain = gain;
         s.offset = offset;
-        s.externalClock = externalClock;
-        s.externalTrigger = externalTrigger;
-        s.triggerInverting = triggerInverting;
+        s.externalClock = control.externalClock;
+        s.externalTrigger = control.externalTrigger;
+        s.triggerInverting = control.triggerInverting;
         s.test = test;
         return s;
     }

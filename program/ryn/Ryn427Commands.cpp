@@ -12,8 +12,7 @@ namespace {
 struct Ryn427Options {
     std::string source = "host";
     float samplingFrequency = 500.0f;
-    float signalFrequency = 25.0f;
-    std::string signal = "sine";
+    WaveformOptions waveform;
     uint32_t address = 0;
     uint32_t bytes = 1024;
 
@@ -26,10 +25,7 @@ struct Ryn427Options {
                         "sampling frequency of the waveform in MHz")
             ->check(CLI::PositiveNumber)
             ->capture_default_str();
-        app->add_option("--signal-frequency", signalFrequency, "signal frequency in MHz")
-            ->check(CLI::PositiveNumber)
-            ->capture_default_str();
-        AddWaveform(app, signal);
+        waveform.AddTo(app);
         app->add_option("--address", address, "memory address of the block")->capture_default_str();
     }
 
@@ -44,8 +40,8 @@ struct Ryn427Options {
         zentrim::Ryn427Request r;
         r.source = source == "mxb" ? zentrim::kRyn427FromMxb : zentrim::kRyn427FromHost;
         r.samplingFrequency = samplingFrequency;
-        r.signalFrequency = signalFrequency;
-        r.signalSelection = WaveformType(signal);
+        r.signalFrequency = waveform.signalFrequency;
+        r.signalSelection = waveform.Type();
         r.address = address;
         r.bytes = bytes;
         return r;

@@ -13,8 +13,7 @@ namespace {
 struct Ryn448Options {
     std::string data = "memory";
     uint32_t samplingFrequency = 500;
-    float signalFrequency = 25.0f;
-    std::string signal = "sine";
+    WaveformOptions waveform;
     bool externalClock = false;
     std::string output = "on";
 
@@ -32,10 +31,7 @@ struct Ryn448Options {
         app->add_option("--data", data, "the module's own pattern, or a waveform in the memory")
             ->check(CLI::IsMember({"direct", "memory"}))
             ->capture_default_str();
-        app->add_option("--signal-frequency", signalFrequency, "signal frequency in MHz")
-            ->check(CLI::PositiveNumber)
-            ->capture_default_str();
-        AddWaveform(app, signal);
+        waveform.AddTo(app);
     }
 };
 
@@ -50,7 +46,7 @@ void AddRyn448Commands(ModelCommandSite& site) {
                                  "signal frequencies reached"),
         &Ryn448Options::AddOutputTo, [](Bench& bench, const Ryn448Options& o) {
             uint32_t sampling = o.samplingFrequency;
-            float signal = o.signalFrequency;
+            float signal = o.waveform.signalFrequency;
             const uint32_t memoryData =
                 o.data == "memory" ? zentrim::kRyn448MemoryData : zentrim::kRyn448DirectData;
             // The page's own lines, which say ADCs for this DAC page too.
@@ -58,7 +54,7 @@ void AddRyn448Commands(ModelCommandSite& site) {
                                        "ERROR: Failed to configure ADCs", [&] {
                                            return static_cast<int>(zentrim::ConfigureOutput(
                                                &bench.Ryn448(), bench, memoryData, &sampling,
-                                               &signal, WaveformType(o.signal), !o.externalClock));
+                                               &signal, o.waveform.Type(), !o.externalClock));
                                        });
             if (status == 0) {
                 std::printf("sampling_frequency_mhz=%u\nsignal_frequency_mhz=%g\n", sampling,

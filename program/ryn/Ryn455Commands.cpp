@@ -12,25 +12,13 @@ constexpr uint32_t kMaxClockDivider = 32;
 // Named arguments of the Ryn455 operations, with the page's default values. Both channel pairs
 // get the same settings, as on the page.
 struct Ryn455Options {
-    std::string channels = "AB";
-    std::string dataFormat = "binary";
+    ControlWordOptions control;
     std::string vcxo = "100";
     uint32_t clockDivider = 2;
-    bool externalClock = false;
-    bool externalTrigger = false;
-    bool triggerInverting = false;
     bool test = false;
     uint32_t bytes = 1024;
 
-    void AddControlTo(CLI::App* app) {
-        AddChannels(app, channels);
-        app->add_option("--data-format", dataFormat, "sample format")
-            ->check(CLI::IsMember({"binary", "twos"}))
-            ->capture_default_str();
-        app->add_flag("--external-clock", externalClock, "clock from the external input");
-        app->add_flag("--external-trigger", externalTrigger, "trigger from the external input");
-        app->add_flag("--trigger-inverting", triggerInverting, "inverted trigger polarity");
-    }
+    void AddControlTo(CLI::App* app) { control.AddTo(app); }
     void AddConvertersTo(CLI::App* app) {
         AddControlTo(app);
         app->add_option("--vcxo", vcxo, "VCXO in MHz")
@@ -51,11 +39,11 @@ struct Ryn455Options {
 
     zentrim::Ryn455Parameters Parameters() const {
         zentrim::Ryn455Parameters p;
-        const uint8_t format = dataFormat == "twos" ? 1 : 0;
-        const uint8_t inverting = triggerInverting ? 1 : 0;
-        const uint8_t external = externalTrigger ? 1 : 0;
-        const int32_t selection = ChannelCode(channels);
-        p.control = {0,         externalClock ? uint8_t{1} : uint8_t{0},
+        const uint8_t format = control.TwosComplement() ? 1 : 0;
+        const uint8_t inverting = control.triggerInverting ? 1 : 0;
+        const uint8_t external = control.externalTrigger ? 1 : 0;
+        const int32_t selection = control.ChannelSelection();
+        p.control = {0,         control.externalClock ? uint8_t{1} : uint8_t{0},
                      inverting, external,
                      inverting, external,
                      selection, selection,
@@ -110,7 +98,7 @@ void AddRyn455Commands(ModelCommandSite& site) {
             p->bytes = capture.bytes;
             p->bytesToAvoid = capture.avoid;
             ModelCapture part;
-            part.channels = o.channels;
+            part.channels = o.control.channels;
             part.configure = [&bench, p](CaptureHost& host) {
                 return zentrim::Ryn455ConfigureAdcStep(&bench.Ryn455(), host, *p);
             };
