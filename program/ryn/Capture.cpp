@@ -45,33 +45,53 @@ std::vector<int64_t> SampleValues(const CaptureHost::StoredFile& file) {
     return values;
 }
 
+// Writes a file whole or not at all: into "<path>.part", which replaces the file only once every
+// byte is written, so that a failed write never leaves a truncated file under the real name.
+bool WriteWhole(const std::string& path, std::ios::openmode mode,
+                const std::function<void(std::ostream&)>& write) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, mode | std::ios::trunc);
+        if (out) {
+            write(out);
+            out.close();
+        }
+        if (!out) {
+            std::remove(part.c_str());
+            return false;
+        }
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
 // One column per file the page would have written ("A,B" for two), one line per sample; a column
 // that ends first leaves its cells empty.
 bool StoreCsv(const std::string& path, const std::string& channels,
               const std::vector<CaptureHost::StoredFile>& stored) {
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) {
-        return false;
-    }
     std::vector<std::vector<int64_t>> columns;
     size_t rows = 0;
     for (const auto& file : stored) {
         columns.push_back(SampleValues(file));
         rows = std::max(rows, columns.back().size());
     }
-    out << (columns.size() == 2 ? "A,B" : channels) << '\n';
-    for (size_t row = 0; row < rows; ++row) {
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (c != 0) {
-                out << ',';
+    return WriteWhole(path, std::ios::out, [&](std::ostream& out) {
+        out << (columns.size() == 2 ? "A,B" : channels) << '\n';
+        for (size_t row = 0; row < rows; ++row) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (c != 0) {
+                    out << ',';
+                }
+                if (row < columns[c].size()) {
+                    out << columns[c][row];
+                }
             }
-            if (row < columns[c].size()) {
-                out << columns[c][row];
-            }
+            out << '\n';
         }
-        out << '\n';
-    }
-    return static_cast<bool>(out.flush());
+    });
 }
 
 // The bytes to acquire exactly as received, after the bytes to avoid.
@@ -79,9 +99,9 @@ bool StoreRaw(const CaptureOptions& options, const std::vector<uint8_t>& receive
     if (received.size() < uint64_t{options.avoid} + options.bytes) {
         return false;
     }
-    std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(received.data()) + options.avoid, options.bytes);
-    return static_cast<bool>(out.flush());
+    return WriteWhole(options.output, std::ios::binary, [&](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(received.data()) + options.avoid, options.bytes);
+    });
 }
 
 std::string UtcNow() {
@@ -152,9 +172,8 @@ bool WriteMetadata(const Bench& bench, const CaptureOptions& options, const Mode
     meta["time"] = UtcNow();
     meta["library"] = LibraryIdentity();
     meta["program_version"] = RYN_PROGRAM_VERSION;
-    std::ofstream out(options.output + ".json", std::ios::trunc);
-    out << meta.dump(2) << '\n';
-    return static_cast<bool>(out.flush());
+    return WriteWhole(options.output + ".json", std::ios::out,
+                      [&](std::ostream& out) { out << meta.dump(2) << '\n'; });
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // ryn: the bench tasks of the dialog program from the command line and from scripts, over the same
 // library binding and flows. Arguments are checked in full before the library is loaded, so a
 // refused invocation sends nothing.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -201,6 +204,14 @@ int main(int argc, char** argv) {
         if (uint64_t{captureOptions.bytes} + captureOptions.avoid > kMaxCaptureBytes) {
             return ReportMessage("--bytes and --avoid together exceed " +
                                      std::to_string(kMaxCaptureBytes) + " bytes",
+                                 kExitUsage);
+        }
+        // The capture is read before it is stored: a folder that cannot take the files would
+        // lose it.
+        const std::filesystem::path folder =
+            std::filesystem::absolute(captureOptions.output).parent_path();
+        if (!std::filesystem::is_directory(folder) || ::access(folder.c_str(), W_OK) != 0) {
+            return ReportMessage("cannot write files in " + folder.string() + " (--output)",
                                  kExitUsage);
         }
         captureOptions.format = format == "csv"   ? CaptureFormat::kCsv

@@ -53,6 +53,7 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"capture", "Ryn412", "--bytes", "268435456", "--avoid", "4", "-o", "x"},
          2,
          "--bytes and --avoid together exceed"},
+        {{"capture", "Ryn455", "--bytes", "16", "-o", "missing/x.txt"}, 2, "missing (--output)"},
         {{"capture", "Ryn448", "--bytes", "16", "-o", "x"},
          2,
          "unknown capture command \"Ryn448\" (one of: Ryn412, Ryn427, Ryn455, Ryn479)"},
