@@ -44,7 +44,7 @@ int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool qui
 }
 
 int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
-                 const ReadTimeout& timeout) {
+                 const ReadTimeout& timeout, const ReadProgress& progress) {
     if (fpga == nullptr) {
         return 1;
     }
@@ -56,9 +56,18 @@ int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, u
     try {
         // A read that gets no bytes would otherwise wait for ever with the window frozen.
         const uint32_t previous = fpga->GetTimeout();
-        fpga->SetTimeout(timeout.For(bytes));
         try {
-            fpga->ReadData(buffer, bytes, link);
+            if (!progress) {
+                fpga->SetTimeout(timeout.For(bytes));
+                fpga->ReadData(buffer, bytes, link);
+            }
+            for (uint32_t done = 0; progress && done < bytes;) {
+                const uint32_t block = std::min(bytes - done, kReadBlockBytes);
+                fpga->SetTimeout(timeout.For(block));
+                fpga->ReadData(static_cast<uint8_t*>(buffer) + done, block, link);
+                done += block;
+                progress(done);
+            }
         } catch (const RYNExc&) {
             fpga->SetTimeout(previous);
             throw;

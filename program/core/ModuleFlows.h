@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "IFRynFPGA.h"
@@ -36,8 +37,14 @@ struct ReadTimeout {
 };
 
 int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool quick);
+// Told the bytes read so far, after each block of a read.
+using ReadProgress = std::function<void(uint32_t bytesDone)>;
+inline constexpr uint32_t kReadBlockBytes = 1u << 20;
+
+// With progress, the read goes in blocks of kReadBlockBytes, each with the time-out of its size,
+// so that a caller can show how far it is; the bytes are the same as from one read.
 int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
-                 const ReadTimeout& timeout);
+                 const ReadTimeout& timeout, const ReadProgress& progress = {});
 int StoreDataFlow(IFRynFPGA* fpga, ILogSink& log, const char* file, const void* buffer,
                   uint32_t bytes, uint32_t bitsPerSample);
 // Resets the carrier, then the module; "Done" only when both succeeded.

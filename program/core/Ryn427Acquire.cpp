@@ -79,7 +79,7 @@ uint64_t Ryn427PlaybackLength(uint64_t bytes) {
     return (bytes + 7) / 8 * 8;
 }
 
-int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request) {
+int Ryn427StartPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request) {
     const uint64_t total = uint64_t{request.bytes} + request.bytesToAvoid;
     if (request.bytes == 0 || Ryn427PlaybackLength(total) > kLargestPlayback) {
         return 1;
@@ -92,10 +92,14 @@ int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& requ
         host.AddLog("ERROR: The sampling and signal frequencies must be positive");
         return 1;
     }
-    if (SetUpPlayback(module, host, request, static_cast<uint32_t>(total)) != 0) {
+    return SetUpPlayback(module, host, request, static_cast<uint32_t>(total));
+}
+
+int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request) {
+    if (Ryn427StartPlayback(module, host, request) != 0) {
         return 1;
     }
-    return ReadAndStore(host, request, static_cast<uint32_t>(total));
+    return ReadAndStore(host, request, request.bytes + request.bytesToAvoid);
 }
 
 }  // namespace zentrim

@@ -46,6 +46,10 @@ struct Ryn427Request {
 // a read of `bytes`.
 uint64_t Ryn427PlaybackLength(uint64_t bytes);
 
+// Set-up, memory fill (from the host only) and start, after the same checks as the acquisition:
+// the module then plays its block. Logs every failure; 0 on success, 1 on failure.
+int Ryn427StartPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request);
+
 // Set-up, memory fill (from the host only), start, read and store. Logs every step and failure;
 // 0 on success, 1 on failure (the caller logs the action's closing line).
 int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request);

@@ -15,25 +15,28 @@ constexpr uint32_t kRegisterTimeoutMs = 1000;
 Bench::Bench(uint32_t board, CommandLog& log, bool quiet)
     : m_board(board), m_log(log), m_quiet(quiet), m_loader(std::make_unique<CRynFPGALoad>()) {
     m_fpga = m_loader->RynFPGAOpen(board);
-    m_recorder = std::make_unique<RecordingModule>(*m_fpga);
+    m_recorder = std::make_unique<RecordingModule>(*m_fpga, m_lastError);
     m_fpga->SetCallback(&Bench::OnSend, this);
 }
 
 Bench::~Bench() {
     // The generic object first, as the dialog program closes them.
     m_loader->RynFPGAClose(m_fpga);
-    if (m_ryn412 != nullptr) {
-        m_loader->Ryn412Close(m_ryn412);
+    if (m_ryn412.object != nullptr) {
+        m_loader->Ryn412Close(m_ryn412.object);
     }
-}
-
-RecordingRyn412& Bench::Ryn412() {
-    if (m_ryn412 == nullptr) {
-        m_ryn412 = m_loader->Ryn412Open(m_board);
-        m_ryn412->SetCallback(&Bench::OnSend, this);
-        m_ryn412Recorder = std::make_unique<RecordingRyn412>(*m_ryn412);
+    if (m_ryn427.object != nullptr) {
+        m_loader->Ryn427Close(m_ryn427.object);
     }
-    return *m_ryn412Recorder;
+    if (m_ryn448.object != nullptr) {
+        m_loader->Ryn448Close(m_ryn448.object);
+    }
+    if (m_ryn455.object != nullptr) {
+        m_loader->Ryn455Close(m_ryn455.object);
+    }
+    if (m_ryn479.object != nullptr) {
+        m_loader->Ryn479Close(m_ryn479.object);
+    }
 }
 
 void Bench::OnSend(uint32_t word, void* context) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CommandLog.h"
@@ -28,9 +29,15 @@ public:
     // The generic object itself, for the cancels of another thread (the recorder is this
     // thread's).
     IFRynFPGA& GenericForCancel() { return *m_fpga; }
-    // The Ryn412 object of the board, through a recorder of its errors.
-    RecordingRyn412& Ryn412();
+    // The model objects of the board, opened on first use, each through a recorder of its errors.
+    RecordingRyn412& Ryn412() { return Model(m_ryn412, &CRynFPGALoad::Ryn412Open); }
+    RecordingRyn427& Ryn427() { return Model(m_ryn427, &CRynFPGALoad::Ryn427Open); }
+    RecordingRyn448& Ryn448() { return Model(m_ryn448, &CRynFPGALoad::Ryn448Open); }
+    RecordingRyn455& Ryn455() { return Model(m_ryn455, &CRynFPGALoad::Ryn455Open); }
+    RecordingRyn479& Ryn479() { return Model(m_ryn479, &CRynFPGALoad::Ryn479Open); }
     CommandLog& Log() { return m_log; }
+    // The last error record of any of the objects.
+    const std::optional<RYNExc>& LastError() const { return m_lastError; }
     uint32_t Board() const { return m_board; }
 
     // Reads a register the way the library's own register read does (the word, then the answer
@@ -44,16 +51,37 @@ public:
     void AppendLog(const std::string& text) override;
 
 private:
+    template <typename Interface, typename Recorder>
+    struct ModelSlot {
+        Interface* object = nullptr;
+        std::unique_ptr<Recorder> recorder;
+    };
+
+    template <typename Interface, typename Recorder>
+    Recorder& Model(ModelSlot<Interface, Recorder>& slot,
+                    Interface* (CRynFPGALoad::*open)(uint32_t)) {
+        if (slot.object == nullptr) {
+            slot.object = (m_loader.get()->*open)(m_board);
+            slot.object->SetCallback(&Bench::OnSend, this);
+            slot.recorder = std::make_unique<Recorder>(*slot.object, m_lastError);
+        }
+        return *slot.recorder;
+    }
+
     static void OnSend(uint32_t word, void* context);
 
     uint32_t m_board;
     CommandLog& m_log;
     bool m_quiet;
+    std::optional<RYNExc> m_lastError;
     std::unique_ptr<CRynFPGALoad> m_loader;
     IFRynFPGA* m_fpga = nullptr;
     std::unique_ptr<RecordingModule> m_recorder;
-    IFRyn412* m_ryn412 = nullptr;
-    std::unique_ptr<RecordingRyn412> m_ryn412Recorder;
+    ModelSlot<IFRyn412, RecordingRyn412> m_ryn412;
+    ModelSlot<IFRyn427, RecordingRyn427> m_ryn427;
+    ModelSlot<IFRyn448, RecordingRyn448> m_ryn448;
+    ModelSlot<IFRyn455, RecordingRyn455> m_ryn455;
+    ModelSlot<IFRyn479, RecordingRyn479> m_ryn479;
 };
 
 }  // namespace ryn::cli

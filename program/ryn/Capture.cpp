@@ -1,14 +1,15 @@
 #include "Capture.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
-#include <thread>
 
 #include "ExitStatus.h"
+#include "FlowLines.h"
+#include "Library.h"
 #include "Report.h"
 #include "Watched.h"
 
@@ -16,88 +17,91 @@ namespace ryn::cli {
 
 namespace {
 
-constexpr uint32_t kBitsPerSample = 14;
-constexpr uint16_t kSampleMask = (1u << kBitsPerSample) - 1;
-
-const char* ChannelText(int32_t channels) {
-    return channels == 1 ? "A" : channels == 2 ? "B" : "AB";
+// The values of stored samples as the library's text files give them: elements of up to 8 and 16
+// bits widened with their sign and masked to the width, wider ones masked, 32 bits signed.
+std::vector<int64_t> SampleValues(const CaptureHost::StoredFile& file) {
+    const uint32_t bits = file.bitsPerSample;
+    const size_t size = bits <= 8 ? 1 : bits <= 16 ? 2 : 4;
+    std::vector<int64_t> values;
+    values.reserve(file.bytes.size() / size);
+    for (size_t at = 0; at + size <= file.bytes.size(); at += size) {
+        if (size == 1) {
+            const auto element = static_cast<int8_t>(file.bytes[at]);
+            values.push_back(static_cast<uint32_t>(int32_t{element}) & ((1u << bits) - 1));
+        } else if (size == 2) {
+            int16_t element = 0;
+            std::memcpy(&element, &file.bytes[at], size);
+            values.push_back(static_cast<uint32_t>(int32_t{element}) & ((1u << bits) - 1));
+        } else if (bits < 32) {
+            uint32_t element = 0;
+            std::memcpy(&element, &file.bytes[at], size);
+            values.push_back(element & ((1u << bits) - 1));
+        } else {
+            int32_t element = 0;
+            std::memcpy(&element, &file.bytes[at], size);
+            values.push_back(element);
+        }
+    }
+    return values;
 }
 
-// The page flows' read and store services over the generic object: the read is watched (progress,
-// Ctrl-C) and its bytes kept; the text files are stored by the store-data flow, while csv and raw
-// output is written from the kept bytes once the flow is done.
-class CaptureHost final : public zentrim::IAcquisitionHost {
-public:
-    CaptureHost(Bench& bench, CaptureFormat format) : m_bench(bench), m_format(format) {}
-
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override {
-        int r = 1;
-        const WatchedCall watched{"capture", bytes, {link}, ProgressWanted()};
-        m_whole = RunWatched(m_bench.GenericForCancel(), watched, [&] {
-            r = zentrim::ReadDataFlow(&m_bench.Generic(), m_bench, buffer, bytes, link,
-                                      zentrim::ReadTimeout{});
-        });
-        if (r == 0) {
-            const auto* data = static_cast<const uint8_t*>(buffer);
-            m_received.assign(data, data + bytes);
+// Writes a file whole or not at all: into "<path>.part", which replaces the file only once every
+// byte is written, so that a failed write never leaves a truncated file under the real name.
+bool WriteWhole(const std::string& path, std::ios::openmode mode,
+                const std::function<void(std::ostream&)>& write) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, mode | std::ios::trunc);
+        if (out) {
+            write(out);
+            out.close();
         }
-        return m_whole ? r : 1;
-    }
-    int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                  uint32_t bitsPerSample) override {
-        if (m_format != CaptureFormat::kText) {
-            return 0;
+        if (!out) {
+            std::remove(part.c_str());
+            return false;
         }
-        m_files.emplace_back(file);
-        return zentrim::StoreDataFlow(&m_bench.Generic(), m_bench, file, buffer, bytes,
-                                      bitsPerSample);
     }
-    void AddLog(const std::string& text) override { m_bench.AppendLog(text); }
-
-    bool Cancelled() const { return !m_whole; }
-    const std::vector<uint8_t>& Received() const { return m_received; }
-    std::vector<std::string>& Files() { return m_files; }
-
-private:
-    Bench& m_bench;
-    CaptureFormat m_format;
-    bool m_whole = true;
-    std::vector<uint8_t> m_received;
-    std::vector<std::string> m_files;
-};
-
-uint16_t Element(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-// One line per sample (per pair for AB) after the avoided bytes rounded down to whole words, as
-// the text files skip them; values masked as in the text files.
-bool StoreCsv(const CaptureRequest& request, const std::vector<uint8_t>& received) {
-    std::ofstream out(request.output, std::ios::trunc);
-    if (!out) {
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
         return false;
     }
-    const size_t from = request.avoid / 4 * 4;
-    if (request.settings.channels == 3) {
-        out << "A,B\n";
-        for (size_t at = from; at + 4 <= from + request.bytes; at += 4) {
-            out << (Element(received, at) & kSampleMask) << ','
-                << (Element(received, at + 2) & kSampleMask) << '\n';
-        }
-    } else {
-        out << ChannelText(request.settings.channels) << '\n';
-        for (size_t at = from; at + 2 <= from + request.bytes; at += 2) {
-            out << (Element(received, at) & kSampleMask) << '\n';
-        }
+    return true;
+}
+
+// One column per file the page would have written ("A,B" for two), one line per sample; a column
+// that ends first leaves its cells empty.
+bool StoreCsv(const std::string& path, const std::string& channels,
+              const std::vector<CaptureHost::StoredFile>& stored) {
+    std::vector<std::vector<int64_t>> columns;
+    size_t rows = 0;
+    for (const auto& file : stored) {
+        columns.push_back(SampleValues(file));
+        rows = std::max(rows, columns.back().size());
     }
-    return static_cast<bool>(out.flush());
+    return WriteWhole(path, std::ios::out, [&](std::ostream& out) {
+        out << (columns.size() == 2 ? "A,B" : channels) << '\n';
+        for (size_t row = 0; row < rows; ++row) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (c != 0) {
+                    out << ',';
+                }
+                if (row < columns[c].size()) {
+                    out << columns[c][row];
+                }
+            }
+            out << '\n';
+        }
+    });
 }
 
 // The bytes to acquire exactly as received, after the bytes to avoid.
-bool StoreRaw(const CaptureRequest& request, const std::vector<uint8_t>& received) {
-    std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(received.data()) + request.avoid, request.bytes);
-    return static_cast<bool>(out.flush());
+bool StoreRaw(const CaptureOptions& options, const std::vector<uint8_t>& received) {
+    if (received.size() < uint64_t{options.avoid} + options.bytes) {
+        return false;
+    }
+    return WriteWhole(options.output, std::ios::binary, [&](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(received.data()) + options.avoid, options.bytes);
+    });
 }
 
 std::string UtcNow() {
@@ -109,50 +113,99 @@ std::string UtcNow() {
     return text;
 }
 
-bool WriteMetadata(const Bench& bench, const CaptureRequest& request,
-                   const std::vector<std::string>& files,
+std::string Hex32(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+// The library exports no version of its own: its file and the file's checksum name the build.
+nlohmann::json LibraryIdentity() {
+    nlohmann::json identity{{"name", "RynFPGA.dll"}};
+    platform::LibraryHandle library = platform::LoadLibraryByName("RynFPGA.dll");
+    if (library == nullptr) {
+        return identity;
+    }
+    if (const void* open = platform::ResolveExport(library, "RynFPGAOpen")) {
+        const std::string file =
+            platform::DirectoryOfBinary(open) + platform::LibraryFileName("RynFPGA.dll");
+        identity["file"] = file;
+        if (const auto crc = FileCrc32(file)) {
+            identity["crc32"] = Hex32(*crc);
+        }
+    }
+    platform::UnloadLibrary(library);
+    return identity;
+}
+
+uint32_t BitsPerSample(const std::vector<CaptureHost::StoredFile>& stored) {
+    return stored.empty() ? 0 : stored.front().bitsPerSample;
+}
+
+bool WriteMetadata(const Bench& bench, const CaptureOptions& options, const ModelCapture& model,
+                   const std::vector<std::string>& files, uint32_t bitsPerSample,
+                   const nlohmann::json& samplingClock,
                    const std::optional<uint32_t>& bitstreamCrc) {
     nlohmann::json meta;
-    meta["model"] = request.model;
+    meta["model"] = model.model;
     meta["board"] = bench.Board();
-    meta["channels"] = ChannelText(request.settings.channels);
-    meta["bits_per_sample"] = kBitsPerSample;
-    meta["bytes"] = request.bytes;
-    meta["bytes_avoided"] = request.avoid;
-    meta["link"] = request.link == kRynLinkQlk ? "QLK" : "comport";
-    meta["format"] = request.format == CaptureFormat::kCsv   ? "csv"
-                     : request.format == CaptureFormat::kRaw ? "raw"
+    meta["channels"] = model.channels;
+    meta["bits_per_sample"] = bitsPerSample;
+    meta["bytes"] = options.bytes;
+    meta["bytes_avoided"] = options.avoid;
+    meta["link"] = options.link == kRynLinkQlk ? "QLK" : "comport";
+    meta["format"] = options.format == CaptureFormat::kCsv   ? "csv"
+                     : options.format == CaptureFormat::kRaw ? "raw"
                                                              : "text";
     meta["files"] = files;
-    if (request.configureAdc) {
-        const Ryn412Settings& s = request.settings;
-        meta["sampling_clock"] = {
-            {"clock_chip", s.clockChip == kRyn412ClockChipCdcm7005 ? "CDCM7005" : "AD9510"},
-            {"vcxo_mhz", s.vcxo == 0 ? 100.0 : 245.76},
-            {"adc_divider", DividerRatio(s.adcDivider)},
-            {"dac_divider", DividerRatio(s.dacDivider)},
-            {"external_clock", s.externalClock},
-        };
-    } else {
-        meta["sampling_clock"] = nullptr;  // not programmed by this run
+    meta["sampling_clock"] = samplingClock;
+    if (!model.extra.is_null()) {
+        meta.update(model.extra);
     }
-    if (request.bitstream) {
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08x", bitstreamCrc.value_or(0));
-        meta["bitstream"] = {
-            {"file", *request.bitstream}, {"crc32", crc}, {"quick", request.quick}};
+    if (options.bitstream) {
+        meta["bitstream"] = {{"file", *options.bitstream},
+                             {"crc32", Hex32(bitstreamCrc.value_or(0))},
+                             {"quick", options.quick}};
     } else {
         meta["bitstream"] = nullptr;
     }
     meta["time"] = UtcNow();
-    meta["library"] = "RynFPGA.dll";
+    meta["library"] = LibraryIdentity();
     meta["program_version"] = RYN_PROGRAM_VERSION;
-    std::ofstream out(request.output + ".json", std::ios::trunc);
-    out << meta.dump(2) << '\n';
-    return static_cast<bool>(out.flush());
+    return WriteWhole(options.output + ".json", std::ios::out,
+                      [&](std::ostream& out) { out << meta.dump(2) << '\n'; });
 }
 
 }  // namespace
+
+int CaptureHost::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
+    int r = 1;
+    std::atomic<uint64_t> done{0};
+    const WatchedCall watched{"capture", bytes, {link}, ProgressWanted(), &done};
+    m_whole = RunWatched(m_bench.GenericForCancel(), watched, [&] {
+        r = zentrim::ReadDataFlow(&m_bench.Generic(), m_bench, buffer, bytes, link,
+                                  zentrim::ReadTimeout{}, [&](uint32_t read) { done = read; });
+    });
+    if (r == 0) {
+        const auto* data = static_cast<const uint8_t*>(buffer);
+        m_received.assign(data, data + bytes);
+    }
+    return m_whole ? r : 1;
+}
+
+int CaptureHost::StoreData(const char* file, const void* buffer, uint32_t bytes,
+                           uint32_t bitsPerSample) {
+    const auto* data = static_cast<const uint8_t*>(buffer);
+    StoredFile stored{file, {}, bitsPerSample};
+    if (m_format == CaptureFormat::kCsv) {
+        stored.bytes.assign(data, data + bytes);
+    }
+    m_stored.push_back(std::move(stored));
+    if (m_format != CaptureFormat::kText) {
+        return 0;
+    }
+    return zentrim::StoreDataFlow(&m_bench.Generic(), m_bench, file, buffer, bytes, bitsPerSample);
+}
 
 std::optional<uint32_t> FileCrc32(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -169,61 +222,72 @@ std::optional<uint32_t> FileCrc32(const std::string& path) {
     return ~crc;
 }
 
-int RunCapture(Bench& bench, const CaptureRequest& request) {
+int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& model) {
     RecordingModule& fpga = bench.Generic();
     std::optional<uint32_t> bitstreamCrc;
-    if (request.bitstream) {
-        bitstreamCrc = FileCrc32(*request.bitstream);
-        bench.Log().Add({LogEntry::Kind::kConfigure, 0, *request.bitstream, request.quick});
+    if (options.bitstream) {
+        bitstreamCrc = FileCrc32(*options.bitstream);
+        bench.Log().Add({LogEntry::Kind::kConfigure, 0, *options.bitstream, options.quick});
         int r = 1;
         const WatchedCall watched{"configure", 0, {kRynLinkComport}, false};
         const bool whole = RunWatched(bench.GenericForCancel(), watched, [&] {
-            r = zentrim::ConfigureFpgaFlow(&fpga, bench, request.bitstream->c_str(), request.quick);
+            r = zentrim::ConfigureFpgaFlow(&fpga, bench, options.bitstream->c_str(), options.quick);
         });
         if (!whole) {
             return ReportCancelled();
         }
         if (r != 0) {
-            return ReportFailure(fpga.LastError());
+            return ReportFailure(bench.LastError());
         }
     }
-    RecordingRyn412& module = bench.Ryn412();
-    zentrim::Ryn412Parameters p = request.settings.Parameters();
-    p.acquisition = {request.output, request.link, request.bytes, request.avoid};
-    CaptureHost host(bench, request.format);
-    if (request.configureAdc) {
-        host.AddLog(zentrim::kRyn412ConfigureHeading);
-        const int r = zentrim::Ryn412ConfigureModule(&module, host, p, [](uint32_t ms) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        });
-        host.AddLog(r == 0 ? zentrim::kRyn412Configured : zentrim::kRyn412ConfigureFailed);
+    CaptureHost host(bench, options.format);
+    nlohmann::json samplingClock;  // null: not programmed by this run
+    try {
+        if (options.configure && model.configure) {
+            host.AddLog(kConfigureHeading);
+            const int r = model.configure(host);
+            host.AddLog(r == 0 ? kConfigured : kConfigureFailed);
+            if (r != 0) {
+                return ReportFailure(bench.LastError());
+            }
+            samplingClock = model.samplingClock ? model.samplingClock() : nlohmann::json();
+        }
+        host.AddLog(kAcquireHeading);
+        const int r = model.acquire(host);
+        if (host.Cancelled()) {
+            return ReportCancelled();
+        }
         if (r != 0) {
-            return ReportFailure(module.LastError());
+            if (!model.acquireLogsResult) {
+                host.AddLog(kAcquireFailed);
+            }
+            return ReportFailure(bench.LastError());
         }
+    } catch (RYNExc& record) {
+        // A model object that cannot be opened.
+        return ReportFailure(record);
     }
-    host.AddLog(zentrim::kRyn412AcquireHeading);
-    const int r = zentrim::Ryn412AcquireData(&module, host, p);
-    if (host.Cancelled()) {
-        return ReportCancelled();
-    }
-    if (r != 0) {
-        host.AddLog(zentrim::kRyn412AcquireFailed);
-        return ReportFailure(module.LastError() ? module.LastError() : fpga.LastError());
-    }
-    std::vector<std::string>& files = host.Files();
-    if (request.format != CaptureFormat::kText) {
-        files.push_back(request.output);
-        const bool stored = request.format == CaptureFormat::kCsv
-                                ? StoreCsv(request, host.Received())
-                                : StoreRaw(request, host.Received());
+    std::vector<std::string> files;
+    if (options.format == CaptureFormat::kText) {
+        for (const auto& stored : host.Stored()) {
+            files.push_back(stored.name);
+        }
+    } else {
+        files.push_back(options.output);
+        const bool stored = options.format == CaptureFormat::kCsv
+                                ? StoreCsv(options.output, model.channels, host.Stored())
+                                : StoreRaw(options, host.Received());
         if (!stored) {
-            return ReportMessage("cannot write " + request.output, kExitFailed);
+            return ReportMessage("cannot write " + options.output, kExitFailed);
         }
     }
-    if (!WriteMetadata(bench, request, files, bitstreamCrc)) {
-        return ReportMessage("cannot write " + request.output + ".json", kExitFailed);
+    if (!WriteMetadata(bench, options, model, files, BitsPerSample(host.Stored()), samplingClock,
+                       bitstreamCrc)) {
+        return ReportMessage("cannot write " + options.output + ".json", kExitFailed);
     }
-    host.AddLog(zentrim::kRyn412Acquired);
+    if (!model.acquireLogsResult) {
+        host.AddLog(kAcquired);
+    }
     return kExitOk;
 }
 

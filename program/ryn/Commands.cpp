@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "ExitStatus.h"
 #include "Library.h"
@@ -158,31 +157,6 @@ int RunReplay(Bench& bench, const std::vector<LogEntry>& entries) {
         }
     }
     return kExitOk;
-}
-
-int RunRyn412Configure(Bench& bench, const Ryn412Settings& settings) {
-    try {
-        RecordingRyn412& module = bench.Ryn412();
-        zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
-        host.AddLog(zentrim::kRyn412ConfigureHeading);
-        const int r = zentrim::Ryn412ConfigureModule(
-            &module, host, settings.Parameters(),
-            [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-        host.AddLog(r == 0 ? zentrim::kRyn412Configured : zentrim::kRyn412ConfigureFailed);
-        return r == 0 ? kExitOk : ReportFailure(module.LastError());
-    } catch (RYNExc& record) {
-        return ReportFailure(record);
-    }
-}
-
-int RunRyn412Start(Bench& bench, const Ryn412Settings& settings) {
-    const zentrim::Ryn412Parameters p = settings.Parameters();
-    try {
-        bench.Ryn412().StartAcquisition(&p.control);
-        return kExitOk;
-    } catch (RYNExc& record) {
-        return ReportFailure(record);
-    }
 }
 
 std::vector<RegisterWrite> ReadRegisterFile(const std::string& path, std::string* reason) {

@@ -7,7 +7,6 @@
 
 #include "Bench.h"
 #include "Numbers.h"
-#include "Ryn412Settings.h"
 
 namespace ryn::cli {
 
@@ -17,8 +16,6 @@ int RunConfigure(Bench& bench, const std::string& file, bool quick);
 int RunRegisterWrites(Bench& bench, const std::vector<RegisterWrite>& writes, bool verify);
 int RunRegisterReads(Bench& bench, const std::vector<uint32_t>& addresses);
 int RunReplay(Bench& bench, const std::vector<LogEntry>& entries);
-int RunRyn412Configure(Bench& bench, const Ryn412Settings& settings);
-int RunRyn412Start(Bench& bench, const Ryn412Settings& settings);
 
 // The writes of a register file: "ADDRESS VALUE" or "ADDRESS=VALUE" per line, '#' comments;
 // on a bad line the reason "<path>:<line>: ...".

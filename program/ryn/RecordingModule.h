@@ -1,12 +1,12 @@
 // A module object that passes every operation on to another and keeps a copy of the last error
 // record that went through it, so that ryn can report the code and source of a failure that a
-// flow only logs by its text.
+// flow only logs by its text. The recorders of one run share where they keep it, so the last
+// error is the last of any object.
 #pragma once
 
 #include <optional>
 
-#include "IFRyn412.h"
-#include "IFRynFPGA.h"
+#include "IFRynModels.h"
 
 namespace ryn::cli {
 
@@ -14,7 +14,7 @@ namespace ryn::cli {
 template <typename Interface>
 class RecordingBase : public Interface {
 public:
-    explicit RecordingBase(Interface& inner) : m_inner(inner) {}
+    RecordingBase(Interface& inner, std::optional<RYNExc>& last) : m_inner(inner), m_last(last) {}
 
     const std::optional<RYNExc>& LastError() const { return m_last; }
 
@@ -86,7 +86,7 @@ protected:
     }
 
     Interface& m_inner;
-    std::optional<RYNExc> m_last;
+    std::optional<RYNExc>& m_last;
 };
 
 using RecordingModule = RecordingBase<IFRynFPGA>;
@@ -107,6 +107,107 @@ public:
     }
     void StartAcquisition(const Ryn412Control* control) override {
         Pass([&] { m_inner.StartAcquisition(control); });
+    }
+};
+
+}  // namespace ryn::cli
+
+namespace ryn::cli {
+
+class RecordingRyn427 final : public RecordingBase<IFRyn427> {
+public:
+    using RecordingBase::RecordingBase;
+
+    void SetupPlayback(uint32_t bytes, uint32_t address) override {
+        Pass([&] { m_inner.SetupPlayback(bytes, address); });
+    }
+    void StartPlayback() override {
+        Pass([&] { m_inner.StartPlayback(); });
+    }
+    void WriteMemory(const uint32_t* samples, uint32_t bytes) override {
+        Pass([&] { m_inner.WriteMemory(samples, bytes); });
+    }
+};
+
+class RecordingRyn448 final : public RecordingBase<IFRyn448> {
+public:
+    using RecordingBase::RecordingBase;
+
+    void ConfigureDac(uint32_t mode, const int16_t* samples, uint32_t count) override {
+        Pass([&] { m_inner.ConfigureDac(mode, samples, count); });
+    }
+    uint32_t SetSamplingClock(uint32_t frequencyMHz, bool onBoardClock) override {
+        uint32_t reached = 0;
+        Pass([&] { reached = m_inner.SetSamplingClock(frequencyMHz, onBoardClock); });
+        return reached;
+    }
+    void EnableOutput(bool enable) override {
+        Pass([&] { m_inner.EnableOutput(enable); });
+    }
+    void SetControl(bool bit3, bool bit1, bool bit0) override {
+        Pass([&] { m_inner.SetControl(bit3, bit1, bit0); });
+    }
+};
+
+class RecordingRyn455 final : public RecordingBase<IFRyn455> {
+public:
+    using RecordingBase::RecordingBase;
+
+    void ResetDevices() override {
+        Pass([&] { m_inner.ResetDevices(); });
+    }
+    void ConfigureConverters(uint32_t testMode, uint32_t vcxo, uint32_t clockDivider) override {
+        Pass([&] { m_inner.ConfigureConverters(testMode, vcxo, clockDivider); });
+    }
+    void SetControl(const Ryn455Control* control) override {
+        Pass([&] { m_inner.SetControl(control); });
+    }
+    void StartAcquisition(const Ryn455Control* control, uint32_t bytes) override {
+        Pass([&] { m_inner.StartAcquisition(control, bytes); });
+    }
+};
+
+class RecordingRyn479 final : public RecordingBase<IFRyn479> {
+public:
+    using RecordingBase::RecordingBase;
+
+    void SetControl(bool bit0, bool bit1, bool bit2) override {
+        Pass([&] { m_inner.SetControl(bit0, bit1, bit2); });
+    }
+    void ConfigureAdc(const uint32_t* samplingFrequencyMHz,
+                      const Ryn479AdcSettings* settings) override {
+        Pass([&] { m_inner.ConfigureAdc(samplingFrequencyMHz, settings); });
+    }
+    uint32_t SetSamplingClock(uint32_t frequencyMHz, bool onBoardClock) override {
+        uint32_t reached = 0;
+        Pass([&] { reached = m_inner.SetSamplingClock(frequencyMHz, onBoardClock); });
+        return reached;
+    }
+    void StartAcquisition(uint32_t bytes, bool useBytes) override {
+        Pass([&] { m_inner.StartAcquisition(bytes, useBytes); });
+    }
+    void StopAcquisition(uint32_t link) override {
+        Pass([&] { m_inner.StopAcquisition(link); });
+    }
+    void PulseRegister33() override {
+        Pass([&] { m_inner.PulseRegister33(); });
+    }
+    void SetRegister34(uint16_t value) override {
+        Pass([&] { m_inner.SetRegister34(value); });
+    }
+    void SetRegister43(uint32_t mode) override {
+        Pass([&] { m_inner.SetRegister43(mode); });
+    }
+    bool IsRegister0Set() override {
+        bool set = false;
+        Pass([&] { set = m_inner.IsRegister0Set(); });
+        return set;
+    }
+    void ReadRegisterSetA(uint32_t out[4]) override {
+        Pass([&] { m_inner.ReadRegisterSetA(out); });
+    }
+    void ReadRegisterSetB(uint32_t out[8]) override {
+        Pass([&] { m_inner.ReadRegisterSetB(out); });
     }
 };
 

@@ -4,6 +4,7 @@
 // before the call waits is lost).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,9 @@ struct WatchedCall {
     uint64_t bytes = 0;  // what the call moves, for the progress line
     std::vector<uint32_t> links{kRynLinkComport};
     bool progress = false;
+    // The bytes moved so far, where the call can tell (a read in blocks); without it the progress
+    // line shows the elapsed time only.
+    const std::atomic<uint64_t>* done = nullptr;
 };
 
 // Runs call(); returns false when Ctrl-C came during it (the call has then been cancelled).

@@ -1,9 +1,11 @@
 // ryn: the bench tasks of the dialog program from the command line and from scripts, over the same
 // library binding and flows. Arguments are checked in full before the library is loaded, so a
 // refused invocation sends nothing.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
+
 #include <cstdio>
-#include <map>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -11,6 +13,7 @@
 #include "Capture.h"
 #include "Commands.h"
 #include "ExitStatus.h"
+#include "ModelCommands.h"
 #include "Report.h"
 #include "Watched.h"
 
@@ -20,75 +23,6 @@ namespace {
 
 constexpr uint32_t kMaxBoard = 63;
 constexpr uint32_t kMaxCaptureBytes = 256u << 20;
-
-const std::map<std::string, int32_t> kChannels{{"A", 1}, {"B", 2}, {"AB", 3}};
-
-// Named arguments of the Ryn412 operations, with the page's default values.
-struct Ryn412Options {
-    std::string clockChip = "cdcm7005";
-    std::string vcxo = "100";
-    uint32_t adcDivider = 3;
-    uint32_t dacDivider = 2;
-    std::string channels = "AB";
-    std::string dataFormat = "binary";
-    int32_t gain = 4095;
-    int32_t offset = 0;
-    bool externalClock = false;
-    bool externalTrigger = false;
-    bool triggerInverting = false;
-    bool test = false;
-
-    void AddTo(CLI::App* app, bool converters) {
-        app->add_option("--channels", channels, "channels to acquire")
-            ->check(CLI::IsMember({"A", "B", "AB"}))
-            ->capture_default_str();
-        app->add_option("--data-format", dataFormat, "sample format")
-            ->check(CLI::IsMember({"binary", "twos"}))
-            ->capture_default_str();
-        app->add_flag("--external-clock", externalClock, "clock from the external input");
-        app->add_flag("--external-trigger", externalTrigger, "trigger from the external input");
-        app->add_flag("--trigger-inverting", triggerInverting, "inverted trigger polarity");
-        if (!converters) {
-            return;
-        }
-        app->add_option("--clock-chip", clockChip, "clock chip")
-            ->check(CLI::IsMember({"cdcm7005", "ad9510"}))
-            ->capture_default_str();
-        app->add_option("--vcxo", vcxo, "VCXO in MHz (AD9510)")
-            ->check(CLI::IsMember({"100", "245.76"}))
-            ->capture_default_str();
-        app->add_option("--adc-divider", adcDivider, "ADC clock = input clock / N")
-            ->check(CLI::IsMember({2, 3, 4, 6, 8, 16}))
-            ->capture_default_str();
-        app->add_option("--dac-divider", dacDivider, "DAC clock = input clock / N")
-            ->check(CLI::IsMember({1, 2, 3, 4, 6, 8, 16}))
-            ->capture_default_str();
-        app->add_option("--gain", gain, "DAC gain of A and B")
-            ->check(CLI::Range(0, 4095))
-            ->capture_default_str();
-        app->add_option("--offset", offset, "DAC offset of A and B")
-            ->check(CLI::Range(0, 2047))
-            ->capture_default_str();
-        app->add_flag("--test", test, "converter test mode");
-    }
-
-    Ryn412Settings Settings() const {
-        Ryn412Settings s;
-        s.clockChip = clockChip == "ad9510" ? kRyn412ClockChipAd9510 : kRyn412ClockChipCdcm7005;
-        s.vcxo = vcxo == "100" ? 0 : 1;
-        s.adcDivider = DividerCode(adcDivider);
-        s.dacDivider = DividerCode(dacDivider);
-        s.channels = kChannels.at(channels);
-        s.twosComplement = dataFormat == "twos";
-        s.gain = gain;
-        s.offset = offset;
-        s.externalClock = externalClock;
-        s.externalTrigger = externalTrigger;
-        s.triggerInverting = triggerInverting;
-        s.test = test;
-        return s;
-    }
-};
 
 // CLI11 would take an unknown command word for an argument of a later subcommand and report
 // something else; the first word at each level that needs a subcommand must name one.
@@ -185,48 +119,41 @@ int main(int argc, char** argv) {
     auto* replay = app.add_subcommand("replay", "send the words of a --log file again, in order");
     replay->add_option("FILE", replayFile, "command log")->required()->check(CLI::ExistingFile);
 
-    Ryn412Options ryn412Options;
-    auto* ryn412 = app.add_subcommand("Ryn412", "operations of the Ryn412 page");
-    ryn412->ignore_case();
-    ryn412->require_subcommand(1);
-    auto* ryn412Configure = ryn412->add_subcommand("configure",
-                                                   "Configure ADC: clock chip, "
-                                                   "dividers, DAC levels, control");
-    ryn412Options.AddTo(ryn412Configure, true);
-    auto* ryn412Start = ryn412->add_subcommand("start", "arm an acquisition");
-    Ryn412Options startOptions;
-    startOptions.AddTo(ryn412Start, false);
-
-    CaptureRequest capture;
-    Ryn412Options captureOptions;
+    CaptureOptions captureOptions;
     std::string format = "text";
     std::string link = "comport";
     std::string captureBitstream;
-    auto* captureCmd = app.add_subcommand("capture",
-                                          "acquire data into files, as the page does, "
-                                          "with FILE.json metadata");
-    captureCmd->add_option("MODEL", capture.model, "module model")
-        ->required()
-        ->check(CLI::IsMember({"Ryn412"}, CLI::ignore_case));
-    captureCmd->add_option("--bytes", capture.bytes, "bytes to acquire")
+    auto* capture = app.add_subcommand("capture",
+                                       "acquire data into files, as the page does, with "
+                                       "FILE.json metadata (ryn capture MODEL --help)");
+    capture->require_subcommand(1);
+    capture->add_option("--bytes", captureOptions.bytes, "bytes to acquire")
         ->required()
         ->check(CLI::Range(1u, kMaxCaptureBytes));
-    captureCmd->add_option("--avoid", capture.avoid, "leading bytes to drop")
+    capture->add_option("--avoid", captureOptions.avoid, "leading bytes to drop")
         ->check(CLI::Range(0u, kMaxCaptureBytes))
         ->capture_default_str();
-    captureCmd->add_option("-o,--output", capture.output, "data file")->required();
-    captureCmd->add_option("--format", format, "text files of the page, csv, or raw bytes")
+    capture->add_option("-o,--output", captureOptions.output, "data file")->required();
+    capture->add_option("--format", format, "text files of the page, csv, or raw bytes")
         ->check(CLI::IsMember({"text", "csv", "raw"}))
         ->capture_default_str();
-    captureCmd->add_option("--link", link, "link to read over")
+    capture->add_option("--link", link, "link to read over")
         ->check(CLI::IsMember({"comport", "qlk"}))
         ->capture_default_str();
-    captureCmd->add_option("--bitstream", captureBitstream, "configure the FPGA first")
+    capture->add_option("--bitstream", captureBitstream, "configure the FPGA first")
         ->check(CLI::ExistingFile);
-    captureCmd->add_flag("--quick", capture.quick, "quick FPGA configuration");
-    captureCmd->add_flag("--configure-adc", capture.configureAdc,
-                         "run Configure ADC first (the sampling clock goes into the metadata)");
-    captureOptions.AddTo(captureCmd, true);
+    capture->add_flag("--quick", captureOptions.quick, "quick FPGA configuration");
+    capture->add_flag("--configure-adc", captureOptions.configure,
+                      "run the page's Configure ADC first (the sampling clock goes into the "
+                      "metadata)");
+
+    CommandTable models;
+    ModelCommandSite site{app, *capture, captureOptions, models};
+    AddRyn412Commands(site);
+    AddRyn427Commands(site);
+    AddRyn448Commands(site);
+    AddRyn455Commands(site);
+    AddRyn479Commands(site);
 
     if (const auto unknown = UnknownCommand(app, argc, argv)) {
         return ReportMessage(*unknown, kExitUsage);
@@ -273,20 +200,32 @@ int main(int argc, char** argv) {
             return ReportMessage(replayLog.error, kExitUsage);
         }
     }
-    if (captureCmd->parsed()) {
-        if (uint64_t{capture.bytes} + capture.avoid > kMaxCaptureBytes) {
+    if (capture->parsed()) {
+        if (uint64_t{captureOptions.bytes} + captureOptions.avoid > kMaxCaptureBytes) {
             return ReportMessage("--bytes and --avoid together exceed " +
                                      std::to_string(kMaxCaptureBytes) + " bytes",
                                  kExitUsage);
         }
-        capture.model = "Ryn412";
-        capture.settings = captureOptions.Settings();
-        capture.format = format == "csv"   ? CaptureFormat::kCsv
-                         : format == "raw" ? CaptureFormat::kRaw
-                                           : CaptureFormat::kText;
-        capture.link = link == "qlk" ? kRynLinkQlk : kRynLinkComport;
+        // The capture is read before it is stored: a folder that cannot take the files would
+        // lose it.
+        const std::filesystem::path folder =
+            std::filesystem::absolute(captureOptions.output).parent_path();
+        if (!std::filesystem::is_directory(folder) || ::access(folder.c_str(), W_OK) != 0) {
+            return ReportMessage("cannot write files in " + folder.string() + " (--output)",
+                                 kExitUsage);
+        }
+        captureOptions.format = format == "csv"   ? CaptureFormat::kCsv
+                                : format == "raw" ? CaptureFormat::kRaw
+                                                  : CaptureFormat::kText;
+        captureOptions.link = link == "qlk" ? kRynLinkQlk : kRynLinkComport;
         if (!captureBitstream.empty()) {
-            capture.bitstream = captureBitstream;
+            captureOptions.bitstream = captureBitstream;
+        }
+    }
+    const CommandTable::Command* modelCommand = models.Parsed();
+    if (modelCommand != nullptr && modelCommand->check) {
+        if (const std::string why = modelCommand->check(); !why.empty()) {
+            return ReportMessage(why, kExitUsage);
         }
     }
     CommandLog log;
@@ -313,12 +252,8 @@ int main(int argc, char** argv) {
         status = RunRegisterReads(*bench, reads);
     } else if (replay->parsed()) {
         status = RunReplay(*bench, replayLog.entries);
-    } else if (ryn412Configure->parsed()) {
-        status = RunRyn412Configure(*bench, ryn412Options.Settings());
-    } else if (ryn412Start->parsed()) {
-        status = RunRyn412Start(*bench, startOptions.Settings());
-    } else if (captureCmd->parsed()) {
-        status = RunCapture(*bench, capture);
+    } else if (modelCommand != nullptr) {
+        status = modelCommand->run(*bench);
     }
     bench.reset();
     return status;

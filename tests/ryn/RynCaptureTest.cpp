@@ -2,6 +2,7 @@
 // simulated module delivers), the csv and raw alternatives, and the metadata beside them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "RynRun.h"
@@ -131,6 +132,22 @@ TEST(RynCapture, ConfigureInOneRunAndCaptureInTheNext) {
     const auto run = bench.Run({"capture", "Ryn412", "--bytes", "8", "-o", "d.txt"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(bench.Exists("dA.txt"));
+}
+
+TEST(RynCapture, AFileThatCannotBeWrittenIsReportedAndLeavesNothingBehind) {
+    RynBench bench;
+    bench.WriteConfig(kConfiguredRyn412);
+    // The output name is taken by a folder: the capture is read, but cannot be stored under it.
+    std::filesystem::create_directory(bench.PathOf("taken"));
+    for (const char* format : {"csv", "raw"}) {
+        const auto run =
+            bench.Run({"capture", "Ryn412", "--bytes", "16", "--format", format, "-o", "taken"});
+        EXPECT_EQ(run.status, 1) << format;
+        EXPECT_NE(run.err.find("ryn: cannot write taken"), std::string::npos) << run.err;
+        EXPECT_FALSE(bench.Exists("taken.part")) << format;
+        EXPECT_FALSE(bench.Exists("taken.json")) << format;
+        EXPECT_TRUE(std::filesystem::is_directory(bench.PathOf("taken")));
+    }
 }
 
 }  // namespace

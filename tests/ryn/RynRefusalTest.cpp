@@ -27,7 +27,9 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"frobnicate"}, 2, "unknown command \"frobnicate\" (one of: boards, configure"},
         {{"Ryn999", "configure"}, 2, "unknown command \"Ryn999\""},
         {{"--log", "x.log", "reg", "poke"}, 2, "unknown reg command \"poke\""},
-        {{"Ryn412", "explode"}, 2, "unknown Ryn412 command \"explode\" (one of: configure, start)"},
+        {{"Ryn412", "explode"},
+         2,
+         "unknown Ryn412 command \"explode\" (one of: configure, control, start)"},
         {{"Ryn412", "configure", "--gain", "5000"}, 2, "--gain"},
         {{"Ryn412", "configure", "--adc-divider", "5"}, 2, "--adc-divider"},
         {{"reg", "write", "0x1000=1"},
@@ -51,6 +53,25 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"capture", "Ryn412", "--bytes", "268435456", "--avoid", "4", "-o", "x"},
          2,
          "--bytes and --avoid together exceed"},
+        {{"capture", "Ryn455", "--bytes", "16", "-o", "missing/x.txt"}, 2, "missing (--output)"},
+        {{"capture", "Ryn448", "--bytes", "16", "-o", "x"},
+         2,
+         "unknown capture command \"Ryn448\" (one of: Ryn412, Ryn427, Ryn455, Ryn479)"},
+        {{"capture", "Ryn427", "--bytes", "16", "-o", "x", "--link", "qlk"},
+         2,
+         "a Ryn427 plays over the comport only"},
+        {{"capture", "Ryn427", "--bytes", "16", "-o", "x", "--configure-adc"},
+         2,
+         "a Ryn427 has no converters to configure"},
+        {{"capture", "Ryn427", "--bytes", "16", "-o", "x", "--signal", "noise"}, 2, "noise"},
+        {{"capture", "Ryn479", "--bytes", "16", "-o", "x", "--drda", "8"}, 2, "--drda"},
+        {{"Ryn479", "clock", "--sampling-frequency", "0"}, 2, "--sampling-frequency"},
+        {{"Ryn448", "clock", "--sampling-frequency", "1001"}, 2, "--sampling-frequency"},
+        {{"Ryn448", "configure", "--signal-frequency", "-5"}, 2, "--signal-frequency"},
+        {{"Ryn448", "output", "maybe"}, 2, "maybe"},
+        {{"Ryn455", "configure", "--clock-divider", "1"}, 2, "--clock-divider"},
+        {{"Ryn455", "start", "--bytes", "0"}, 2, "--bytes"},
+        {{"Ryn427", "play", "--bytes", "1073741824"}, 2, "--bytes"},
     };
     for (const Refusal& refusal : refusals) {
         RynBench bench;
@@ -69,13 +90,50 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
 }
 
 TEST(RynRefusals, HelpListsTheModelOperationsAndTheirDefaults) {
+    // The defaults are the pages' "Default Values".
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    } helps[] = {
+        {{"Ryn412", "configure", "--help"},
+         {"--gain", "=4095", "=cdcm7005", "--adc-divider", "=3"}},
+        {{"Ryn455", "--help"}, {"configure", "control", "start"}},
+        {{"Ryn455", "configure", "--help"}, {"--clock-divider", "=2", "--vcxo", "=100", "=AB"}},
+        {{"Ryn479", "--help"}, {"clock", "configure", "start", "stop"}},
+        {{"capture", "Ryn479", "--help"}, {"=648", "=128", "--drda", "=5", "--channel-i-only"}},
+        {{"Ryn448", "configure", "--help"}, {"=memory", "=500", "=25", "=sine"}},
+        {{"capture", "Ryn427", "--help"}, {"--source", "=host", "=500", "=25", "--address"}},
+        {{"capture", "--help"}, {"--bytes", "--avoid", "--format", "Ryn412", "Ryn479"}},
+    };
+    for (const auto& help : helps) {
+        RynBench bench;
+        const auto run = bench.Run(help.args);
+        EXPECT_EQ(run.status, 0) << help.args[0];
+        for (const std::string& text : help.shown) {
+            EXPECT_NE(run.out.find(text), std::string::npos) << help.args[0] << " " << text;
+        }
+        EXPECT_FALSE(bench.Exists("sim.state"));
+    }
+}
+
+TEST(RynProgress, ABarOnATerminalAndNoneInAFile) {
     RynBench bench;
-    const auto help = bench.Run({"Ryn412", "configure", "--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--gain"), std::string::npos);
-    EXPECT_NE(help.out.find("4095"), std::string::npos);
-    EXPECT_NE(help.out.find("cdcm7005"), std::string::npos);
-    EXPECT_FALSE(bench.Exists("sim.state"));
+    // 1 microsecond a byte: the 2 MiB read takes about two seconds, read in 1 MiB blocks.
+    bench.WriteConfig("[pci 0]\nmodel = Ryn412\nconfigured = yes\nlatency = comport 1\n");
+    const std::vector<std::string> args{"capture",  "Ryn412", "--bytes", "2097152",
+                                        "--format", "raw",    "-o",      "d.raw"};
+    const auto terminal = bench.RunOnTerminal(args);
+    EXPECT_EQ(terminal.status, 0) << terminal.err;
+    EXPECT_NE(terminal.err.find("capture: [############............] 1.0 MiB of 2.0 MiB"),
+              std::string::npos)
+        << terminal.err;
+    EXPECT_NE(terminal.err.find("s left"), std::string::npos) << terminal.err;
+    EXPECT_NE(terminal.err.find("capture: 2.0 MiB in "), std::string::npos) << terminal.err;
+
+    const auto file = bench.Run(args);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.err.find("capture:"), std::string::npos) << file.err;
+    EXPECT_EQ(file.err.find('\033'), std::string::npos);
 }
 
 TEST(RynInterrupt, CtrlCCancelsAConfigurationCleanly) {

@@ -1,6 +1,7 @@
 #include "RynRun.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,30 +48,46 @@ bool RynBench::Exists(const std::string& name) const {
     return std::filesystem::exists(PathOf(name));
 }
 
-int RynBench::Start(const std::vector<std::string>& args) const {
+// The program's arguments and environment, kept alive for execve.
+struct RynBench::Exec {
+    std::vector<std::string> argv;
     std::vector<std::string> env;
+    std::vector<char*> argp;
+    std::vector<char*> envp;
+
+    void Run() {
+        for (std::string& a : argv) {
+            argp.push_back(a.data());
+        }
+        argp.push_back(nullptr);
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+};
+
+RynBench::Exec RynBench::Prepare(const std::vector<std::string>& args) const {
+    Exec exec;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (!entry.starts_with("RYNSIM_")) {
-            env.push_back(entry);
+            exec.env.push_back(entry);
         }
     }
-    env.push_back("RYNSIM_STATE=" + StatePath());
+    exec.env.push_back("RYNSIM_STATE=" + StatePath());
     if (Exists("sim.conf")) {
-        env.push_back("RYNSIM_CONFIG=" + PathOf("sim.conf"));
+        exec.env.push_back("RYNSIM_CONFIG=" + PathOf("sim.conf"));
     }
-    std::vector<std::string> argv{RYN_BIN_DIR "/ryn"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp;
-    for (std::string& a : argv) {
-        argp.push_back(a.data());
-    }
-    argp.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    exec.argv = {RYN_BIN_DIR "/ryn"};
+    exec.argv.insert(exec.argv.end(), args.begin(), args.end());
+    return exec;
+}
+
+int RynBench::Start(const std::vector<std::string>& args) const {
+    Exec exec = Prepare(args);
     const std::string out = PathOf("ryn.out");
     const std::string err = PathOf("ryn.err");
     const pid_t pid = fork();
@@ -80,10 +97,38 @@ int RynBench::Start(const std::vector<std::string>& args) const {
         if (o < 0 || e < 0 || chdir(m_dir.c_str()) != 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) {
             _exit(127);
         }
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
+        exec.Run();
     }
     return pid;
+}
+
+RynResult RynBench::RunOnTerminal(const std::vector<std::string>& args) const {
+    Exec exec = Prepare(args);
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(m_dir.c_str()) != 0) {
+            _exit(127);
+        }
+        exec.Run();
+    }
+    RynResult result;
+    if (pid < 0) {
+        return result;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO once the program has closed the terminal
+        }
+        result.err.append(buffer, static_cast<size_t>(got));
+    }
+    close(terminal);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    return result;
 }
 
 RynResult RynBench::Finish(int pid) const {

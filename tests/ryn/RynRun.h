@@ -38,12 +38,17 @@ public:
     // Starts ryn and returns its process id; Finish waits for it.
     int Start(const std::vector<std::string>& args) const;
     RynResult Finish(int pid) const;
+    // Runs ryn with a terminal as its standard output and error; what it wrote there is in err.
+    RynResult RunOnTerminal(const std::vector<std::string>& args) const;
 
     // Loads the state file into this process's simulated world (board PCI 0 is then what the
     // module kept; the command words are those of the last run). false when there is none.
     bool LoadState() const;
 
 private:
+    struct Exec;
+    Exec Prepare(const std::vector<std::string>& args) const;
+
     std::string m_dir;
 };
 

@@ -1,0 +1,159 @@
+// The model subcommands of ryn: `ryn MODEL OPERATION` for the operations a page drives, and
+// `ryn capture MODEL` for the models that acquire. Each model's file adds its commands, their
+// named arguments (defaults are the page's "Default Values") and what running them does.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "Capture.h"
+
+namespace ryn::cli {
+
+using Runner = std::function<int(Bench&)>;
+// A check of the arguments that CLI11's own cannot make: the reason they are refused, or "".
+using Check = std::function<std::string()>;
+
+class CommandTable {
+public:
+    struct Command {
+        CLI::App* command;
+        Runner run;
+        Check check;
+    };
+
+    void Add(CLI::App* command, Runner run, Check check = {}) {
+        m_commands.push_back({command, std::move(run), std::move(check)});
+    }
+    // The command given on the command line, or null.
+    const Command* Parsed() const {
+        for (const Command& command : m_commands) {
+            if (command.command->parsed()) {
+                return &command;
+            }
+        }
+        return nullptr;
+    }
+
+    // Settings that the commands' options write into live as long as the table.
+    template <typename T>
+    T& Keep() {
+        auto kept = std::make_shared<T>();
+        m_kept.push_back(kept);
+        return *kept;
+    }
+
+private:
+    std::vector<Command> m_commands;
+    std::vector<std::shared_ptr<void>> m_kept;
+};
+
+// Where the models add their commands: the program, and `ryn capture` with the options every
+// capture shares.
+struct ModelCommandSite {
+    CLI::App& app;
+    CLI::App& capture;
+    const CaptureOptions& captureOptions;
+    CommandTable& table;
+};
+
+// Gives a command its options (defaults the page's, kept as long as the table) and what running it
+// does; the options, for settings added afterwards.
+template <typename Options>
+Options& Bind(CommandTable& table, CLI::App* command, void (Options::*addOptions)(CLI::App*),
+              std::function<int(Bench&, const Options&)> run, Check check = {}) {
+    Options& options = table.Keep<Options>();
+    (options.*addOptions)(command);
+    table.Add(
+        command, [&options, run = std::move(run)](Bench& bench) { return run(bench, options); },
+        std::move(check));
+    return options;
+}
+
+// "ryn capture MODEL": make gives the model's part of the capture for the options given; what its
+// flows need it keeps in their closures.
+template <typename Options>
+void BindCapture(ModelCommandSite& site, const std::string& model,
+                 void (Options::*addOptions)(CLI::App*),
+                 std::function<ModelCapture(Bench&, const Options&, const CaptureOptions&)> make,
+                 Check check = {});
+
+// "ryn Ryn455": its operations follow; the name's case does not matter.
+CLI::App* AddModel(CLI::App& app, const std::string& model);
+// "ryn capture Ryn455": the shared capture options may follow the model's name.
+CLI::App* AddCaptureModel(CLI::App& capture, const std::string& model);
+
+// Runs a page's Configure ADC step between its heading and its result line, over the read, store
+// and log services of the generic object. The exit status.
+int RunConfigureFlow(Bench& bench,
+                     const std::function<int(zentrim::IAcquisitionHost& host)>& configure);
+
+// Runs a step of model operations; a record thrown is reported. The exit status.
+int RunOperation(const std::function<void()>& operation);
+// Runs a page flow between its heading and its result line; a failure is reported with the last
+// error record of the run. The exit status.
+int RunFlow(Bench& bench, const char* heading, const char* done, const char* failed,
+            const std::function<int()>& flow);
+
+// Channel selections as the pages' lists give them: "A" 1, "B" 2, "AB" 3.
+int32_t ChannelCode(const std::string& channels);
+std::string ChannelText(int32_t code);
+
+// The settings of the control word of the ADC pages (Ryn412, Ryn455), with their defaults.
+struct ControlWordOptions {
+    std::string channels = "AB";
+    std::string dataFormat = "binary";  // or "twos"
+    bool externalClock = false;
+    bool externalTrigger = false;
+    bool triggerInverting = false;
+
+    void AddTo(CLI::App* command);
+    int32_t ChannelSelection() const { return ChannelCode(channels); }
+    bool TwosComplement() const { return dataFormat == "twos"; }
+};
+
+// The test waveform of the Ryn427 and Ryn448 pages, with their defaults.
+struct WaveformOptions {
+    float signalFrequency = 25.0f;  // MHz
+    std::string signal = "sine";
+
+    void AddTo(CLI::App* command);
+    uint32_t Type() const;
+};
+
+// The waveforms of the pages' signal lists, in their order (the generator's type numbers).
+inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "square",
+                                                          "positive-ramp", "negative-ramp"};
+
+// Option checks shared by the models.
+CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,
+                          const std::string& help);
+
+template <typename Options>
+void BindCapture(ModelCommandSite& site, const std::string& model,
+                 void (Options::*addOptions)(CLI::App*),
+                 std::function<ModelCapture(Bench&, const Options&, const CaptureOptions&)> make,
+                 Check check) {
+    const CaptureOptions& capture = site.captureOptions;
+    Bind<Options>(
+        site.table, AddCaptureModel(site.capture, model), addOptions,
+        [&capture, model, make = std::move(make)](Bench& bench, const Options& options) {
+            ModelCapture part = make(bench, options, capture);
+            part.model = model;
+            return RunCapture(bench, capture, part);
+        },
+        std::move(check));
+}
+
+void AddRyn412Commands(ModelCommandSite& site);
+void AddRyn427Commands(ModelCommandSite& site);
+void AddRyn448Commands(ModelCommandSite& site);
+void AddRyn455Commands(ModelCommandSite& site);
+void AddRyn479Commands(ModelCommandSite& site);
+
+}  // namespace ryn::cli

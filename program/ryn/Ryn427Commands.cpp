@@ -1,0 +1,105 @@
+// ryn Ryn427 play, and ryn capture Ryn427: the module plays a block of its memory, filled by the
+// host with a test waveform or by the MXB bus.
+
+#include "ModelCommands.h"
+#include "Ryn427Acquire.h"
+
+namespace ryn::cli {
+
+namespace {
+
+// Named arguments of the Ryn427 playback, with the page's default values.
+struct Ryn427Options {
+    std::string source = "host";
+    float samplingFrequency = 500.0f;
+    WaveformOptions waveform;
+    uint32_t address = 0;
+    uint32_t bytes = 1024;
+
+    void AddTo(CLI::App* app) {
+        app->add_option("--source", source,
+                        "what fills the memory: a waveform from the host, or MXB")
+            ->check(CLI::IsMember({"host", "mxb"}))
+            ->capture_default_str();
+        app->add_option("--sampling-frequency", samplingFrequency,
+                        "sampling frequency of the waveform in MHz")
+            ->check(CLI::PositiveNumber)
+            ->capture_default_str();
+        waveform.AddTo(app);
+        app->add_option("--address", address, "memory address of the block")->capture_default_str();
+    }
+
+    void AddPlayTo(CLI::App* app) {
+        AddTo(app);
+        app->add_option("--bytes", bytes, "bytes the module plays")
+            ->check(CLI::Range(1u, zentrim::kRyn427MaxBytes))
+            ->capture_default_str();
+    }
+
+    zentrim::Ryn427Request Request() const {
+        zentrim::Ryn427Request r;
+        r.source = source == "mxb" ? zentrim::kRyn427FromMxb : zentrim::kRyn427FromHost;
+        r.samplingFrequency = samplingFrequency;
+        r.signalFrequency = waveform.signalFrequency;
+        r.signalSelection = waveform.Type();
+        r.address = address;
+        r.bytes = bytes;
+        return r;
+    }
+};
+
+nlohmann::json Waveform(const zentrim::Ryn427Request& r) {
+    if (r.source == zentrim::kRyn427FromMxb) {
+        return {{"source", "MXB"}};
+    }
+    return {{"source", "host"},
+            {"signal", kWaveforms[r.signalSelection]},
+            {"sampling_frequency_mhz", r.samplingFrequency},
+            {"signal_frequency_mhz", r.signalFrequency},
+            {"amplitude", zentrim::kRyn427Amplitude}};
+}
+
+}  // namespace
+
+void AddRyn427Commands(ModelCommandSite& site) {
+    CLI::App* commands = AddModel(site.app, "Ryn427");
+    Bind<Ryn427Options>(
+        site.table,
+        commands->add_subcommand(
+            "play", "set up the block, fill it (from the host) and start the playback"),
+        &Ryn427Options::AddPlayTo, [](Bench& bench, const Ryn427Options& o) {
+            CaptureHost host(bench, CaptureFormat::kText);
+            return RunFlow(
+                bench, "\r\n* Start playback ...", "Playback started.",
+                "ERROR: Failed to start playback",
+                [&] { return zentrim::Ryn427StartPlayback(&bench.Ryn427(), host, o.Request()); });
+        });
+    const CaptureOptions& capture = site.captureOptions;
+    BindCapture<Ryn427Options>(
+        site, "Ryn427", &Ryn427Options::AddTo,
+        [](Bench& bench, const Ryn427Options& o, const CaptureOptions& options) {
+            auto request = std::make_shared<zentrim::Ryn427Request>(o.Request());
+            request->saveFile = options.output;
+            request->hostLink = options.link;
+            request->bytes = options.bytes;
+            request->bytesToAvoid = options.avoid;
+            ModelCapture part;
+            part.channels = "A";
+            part.acquire = [&bench, request](CaptureHost& host) {
+                return zentrim::Ryn427Acquire(&bench.Ryn427(), host, *request);
+            };
+            part.extra = {{"waveform", Waveform(*request)}};
+            return part;
+        },
+        [&capture] {
+            if (capture.link != kRynLinkComport) {
+                return std::string("a Ryn427 plays over the comport only");
+            }
+            if (capture.configure) {
+                return std::string("a Ryn427 has no converters to configure (--configure-adc)");
+            }
+            return std::string();
+        });
+}
+
+}  // namespace ryn::cli

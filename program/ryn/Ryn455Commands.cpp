@@ -1,0 +1,113 @@
+// ryn Ryn455 configure|control|start, and ryn capture Ryn455.
+#include "ModelCommands.h"
+#include "Ryn455Flows.h"
+
+namespace ryn::cli {
+
+namespace {
+
+// The clock chip divides by 2 to 32 (low and high cycles of four bits each).
+constexpr uint32_t kMaxClockDivider = 32;
+
+// Named arguments of the Ryn455 operations, with the page's default values. Both channel pairs
+// get the same settings, as on the page.
+struct Ryn455Options {
+    ControlWordOptions control;
+    std::string vcxo = "100";
+    uint32_t clockDivider = 2;
+    bool test = false;
+    uint32_t bytes = 1024;
+
+    void AddControlTo(CLI::App* app) { control.AddTo(app); }
+    void AddConvertersTo(CLI::App* app) {
+        AddControlTo(app);
+        app->add_option("--vcxo", vcxo, "VCXO in MHz")
+            ->check(CLI::IsMember({"100", "245.76"}))
+            ->capture_default_str();
+        app->add_option("--clock-divider", clockDivider, "ADC clock = VCXO / N (245.76 MHz VCXO)")
+            ->check(CLI::Range(2u, kMaxClockDivider))
+            ->capture_default_str();
+        app->add_flag("--test", test, "converter test mode");
+    }
+
+    void AddStartTo(CLI::App* app) {
+        AddControlTo(app);
+        app->add_option("--bytes", bytes, "bytes the module delivers")
+            ->check(CLI::Range(1u, 0xFFFFFFFFu))
+            ->capture_default_str();
+    }
+
+    zentrim::Ryn455Parameters Parameters() const {
+        zentrim::Ryn455Parameters p;
+        const uint8_t format = control.TwosComplement() ? 1 : 0;
+        const uint8_t inverting = control.triggerInverting ? 1 : 0;
+        const uint8_t external = control.externalTrigger ? 1 : 0;
+        const int32_t selection = control.ChannelSelection();
+        p.control = {0,         control.externalClock ? uint8_t{1} : uint8_t{0},
+                     inverting, external,
+                     inverting, external,
+                     selection, selection,
+                     format,    format};
+        p.vcxo = vcxo == "100" ? kRyn455Vcxo100MHz : kRyn455Vcxo245MHz;
+        p.testMode = test ? 3 : 0;
+        p.clockDivider = clockDivider;
+        return p;
+    }
+};
+
+nlohmann::json SamplingClock(const zentrim::Ryn455Parameters& p) {
+    const bool vcxo100 = p.vcxo == kRyn455Vcxo100MHz;
+    return {
+        {"vcxo_mhz", vcxo100 ? 100.0 : 245.76},
+        {"clock_divider", vcxo100 ? nlohmann::json() : nlohmann::json(p.clockDivider)},
+        {"external_clock", p.control.externalClock != 0},
+    };
+}
+
+}  // namespace
+
+void AddRyn455Commands(ModelCommandSite& site) {
+    CLI::App* commands = AddModel(site.app, "Ryn455");
+    Bind<Ryn455Options>(
+        site.table,
+        commands->add_subcommand(
+            "configure",
+            "Configure ADC: converters, clock chip and control, then the settling wait"),
+        &Ryn455Options::AddConvertersTo, [](Bench& bench, const Ryn455Options& o) {
+            return RunConfigureFlow(bench, [&](zentrim::IAcquisitionHost& host) {
+                return zentrim::Ryn455ConfigureAdcStep(&bench.Ryn455(), host, o.Parameters());
+            });
+        });
+    Bind<Ryn455Options>(site.table, commands->add_subcommand("control", "write the control word"),
+                        &Ryn455Options::AddControlTo, [](Bench& bench, const Ryn455Options& o) {
+                            const zentrim::Ryn455Parameters p = o.Parameters();
+                            return RunOperation([&] { bench.Ryn455().SetControl(&p.control); });
+                        });
+    Bind<Ryn455Options>(
+        site.table, commands->add_subcommand("start", "arm an acquisition of a byte count"),
+        &Ryn455Options::AddStartTo, [](Bench& bench, const Ryn455Options& o) {
+            const zentrim::Ryn455Parameters p = o.Parameters();
+            return RunOperation([&] { bench.Ryn455().StartAcquisition(&p.control, o.bytes); });
+        });
+    BindCapture<Ryn455Options>(
+        site, "Ryn455", &Ryn455Options::AddConvertersTo,
+        [](Bench& bench, const Ryn455Options& o, const CaptureOptions& capture) {
+            auto p = std::make_shared<zentrim::Ryn455Parameters>(o.Parameters());
+            p->saveFile = capture.output;
+            p->hostLink = capture.link;
+            p->bytes = capture.bytes;
+            p->bytesToAvoid = capture.avoid;
+            ModelCapture part;
+            part.channels = o.control.channels;
+            part.configure = [&bench, p](CaptureHost& host) {
+                return zentrim::Ryn455ConfigureAdcStep(&bench.Ryn455(), host, *p);
+            };
+            part.acquire = [&bench, p](CaptureHost& host) {
+                return zentrim::Ryn455AcquireStep(&bench.Ryn455(), host, *p);
+            };
+            part.samplingClock = [p] { return SamplingClock(*p); };
+            return part;
+        });
+}
+
+}  // namespace ryn::cli
