@@ -34,8 +34,13 @@ std::optional<std::string> UnknownCommand(CLI::App& app, int argc, char** argv) 
             return std::nullopt;
         }
         if (word.starts_with("-")) {
-            const CLI::Option* option =
-                word.find('=') == std::string::npos ? current->get_option_no_throw(word) : nullptr;
+            // An option of this command or, falling through, of one above it.
+            const CLI::Option* option = nullptr;
+            for (CLI::App* level = current;
+                 level != nullptr && option == nullptr && word.find('=') == std::string::npos;
+                 level = level->get_parent()) {
+                option = level->get_option_no_throw(word);
+            }
             if (option != nullptr && option->get_type_size_max() > 0 &&
                 option->get_expected_max() > 0) {
                 ++i;  // its value
@@ -72,6 +77,8 @@ int main(int argc, char** argv) {
         "module library or no board, 130 cancelled (Ctrl-C).",
         "ryn"};
     app.require_subcommand(1);
+    // The program's options (--board, --log, -q) may also follow the command words.
+    app.fallthrough();
     uint32_t board = 0;
     std::string logFile;
     bool quiet = false;

@@ -95,8 +95,9 @@ TEST(RynModelOperations, Ryn455ArmsTheByteCountAndConfiguresTheClockChip) {
     // The converter outputs divide by what was asked, the same outputs each time.
     long outputs = -1;
     for (const uint32_t divider : {5u, 7u}) {
-        const auto run = bench.Run({"-q", "Ryn455", "configure", "--vcxo", "245.76",
-                                    "--clock-divider", std::to_string(divider)});
+        // The program's own options may also follow the command.
+        const auto run = bench.Run({"Ryn455", "configure", "--vcxo", "245.76", "--clock-divider",
+                                    std::to_string(divider), "-q", "--board", "0"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         ASSERT_TRUE(bench.LoadState());

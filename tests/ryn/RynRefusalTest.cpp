@@ -45,6 +45,7 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"configure", "missing.bit"}, 2, "missing.bit"},
         {{"replay", "bad.log"}, 2, "bad.log:2: not a 32-bit command word"},
         {{"--board", "64", "boards"}, 2, "--board"},
+        {{"reg", "write", "0x10=1", "--board", "99"}, 2, "--board"},
         {{"capture", "Ryn999", "--bytes", "16", "-o", "x"}, 2, "Ryn999"},
         {{"capture", "Ryn412", "--bytes", "0", "-o", "x"}, 2, "--bytes"},
         {{"capture", "Ryn412", "--bytes", "16"}, 2, "--output is required"},
