@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Commands.h"
 #include "ExitStatus.h"
 #include "FlowLines.h"
 #include "Library.h"
@@ -223,21 +224,12 @@ std::optional<uint32_t> FileCrc32(const std::string& path) {
 }
 
 int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& model) {
-    RecordingModule& fpga = bench.Generic();
     std::optional<uint32_t> bitstreamCrc;
     if (options.bitstream) {
         bitstreamCrc = FileCrc32(*options.bitstream);
-        bench.Log().Add({LogEntry::Kind::kConfigure, 0, *options.bitstream, options.quick});
-        int r = 1;
-        const WatchedCall watched{"configure", 0, {kRynLinkComport}, false};
-        const bool whole = RunWatched(bench.GenericForCancel(), watched, [&] {
-            r = zentrim::ConfigureFpgaFlow(&fpga, bench, options.bitstream->c_str(), options.quick);
-        });
-        if (!whole) {
-            return ReportCancelled();
-        }
-        if (r != 0) {
-            return ReportFailure(bench.LastError());
+        if (const int status = RunConfigure(bench, *options.bitstream, options.quick);
+            status != kExitOk) {
+            return status;
         }
     }
     CaptureHost host(bench, options.format);

@@ -84,8 +84,10 @@ int RunConfigure(Bench& bench, const std::string& file, bool quick) {
     int r = 1;
     const WatchedCall watched{
         "configure " + file, quick ? 4 : size, {kRynLinkComport}, ProgressWanted()};
-    const bool whole = RunWatched(
-        fpga, watched, [&] { r = zentrim::ConfigureFpgaFlow(&fpga, bench, file.c_str(), quick); });
+    // Cancels come from the watcher's thread, past the recorder, which is this thread's.
+    const bool whole = RunWatched(bench.GenericForCancel(), watched, [&] {
+        r = zentrim::ConfigureFpgaFlow(&fpga, bench, file.c_str(), quick);
+    });
     if (!whole) {
         return ReportCancelled();
     }

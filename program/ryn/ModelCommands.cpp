@@ -49,14 +49,6 @@ int RunFlow(Bench& bench, const char* heading, const char* done, const char* fai
     }
 }
 
-int32_t ChannelCode(const std::string& channels) {
-    return channels == "A" ? 1 : channels == "B" ? 2 : 3;
-}
-
-std::string ChannelText(int32_t code) {
-    return code == 1 ? "A" : code == 2 ? "B" : "AB";
-}
-
 void ControlWordOptions::AddTo(CLI::App* command) {
     command->add_option("--channels", channels, "channels to acquire")
         ->check(CLI::IsMember({"A", "B", "AB"}))

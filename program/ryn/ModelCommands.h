@@ -62,17 +62,21 @@ struct ModelCommandSite {
     CommandTable& table;
 };
 
+// "ryn Ryn455": its operations follow; the name's case does not matter.
+CLI::App* AddModel(CLI::App& app, const std::string& model);
+// "ryn capture Ryn455": the shared capture options may follow the model's name.
+CLI::App* AddCaptureModel(CLI::App& capture, const std::string& model);
+
 // Gives a command its options (defaults the page's, kept as long as the table) and what running it
-// does; the options, for settings added afterwards.
+// does.
 template <typename Options>
-Options& Bind(CommandTable& table, CLI::App* command, void (Options::*addOptions)(CLI::App*),
-              std::function<int(Bench&, const Options&)> run, Check check = {}) {
+void Bind(CommandTable& table, CLI::App* command, void (Options::*addOptions)(CLI::App*),
+          std::function<int(Bench&, const Options&)> run, Check check = {}) {
     Options& options = table.Keep<Options>();
     (options.*addOptions)(command);
     table.Add(
         command, [&options, run = std::move(run)](Bench& bench) { return run(bench, options); },
         std::move(check));
-    return options;
 }
 
 // "ryn capture MODEL": make gives the model's part of the capture for the options given; what its
@@ -81,12 +85,17 @@ template <typename Options>
 void BindCapture(ModelCommandSite& site, const std::string& model,
                  void (Options::*addOptions)(CLI::App*),
                  std::function<ModelCapture(Bench&, const Options&, const CaptureOptions&)> make,
-                 Check check = {});
-
-// "ryn Ryn455": its operations follow; the name's case does not matter.
-CLI::App* AddModel(CLI::App& app, const std::string& model);
-// "ryn capture Ryn455": the shared capture options may follow the model's name.
-CLI::App* AddCaptureModel(CLI::App& capture, const std::string& model);
+                 Check check = {}) {
+    const CaptureOptions& capture = site.captureOptions;
+    Bind<Options>(
+        site.table, AddCaptureModel(site.capture, model), addOptions,
+        [&capture, model, make = std::move(make)](Bench& bench, const Options& options) {
+            ModelCapture part = make(bench, options, capture);
+            part.model = model;
+            return RunCapture(bench, capture, part);
+        },
+        std::move(check));
+}
 
 // Runs a page's Configure ADC step between its heading and its result line, over the read, store
 // and log services of the generic object. The exit status.
@@ -100,10 +109,6 @@ int RunOperation(const std::function<void()>& operation);
 int RunFlow(Bench& bench, const char* heading, const char* done, const char* failed,
             const std::function<int()>& flow);
 
-// Channel selections as the pages' lists give them: "A" 1, "B" 2, "AB" 3.
-int32_t ChannelCode(const std::string& channels);
-std::string ChannelText(int32_t code);
-
 // The settings of the control word of the ADC pages (Ryn412, Ryn455), with their defaults.
 struct ControlWordOptions {
     std::string channels = "AB";
@@ -113,7 +118,8 @@ struct ControlWordOptions {
     bool triggerInverting = false;
 
     void AddTo(CLI::App* command);
-    int32_t ChannelSelection() const { return ChannelCode(channels); }
+    // As the pages' lists give it: "A" 1, "B" 2, "AB" 3.
+    int32_t ChannelSelection() const { return channels == "A" ? 1 : channels == "B" ? 2 : 3; }
     bool TwosComplement() const { return dataFormat == "twos"; }
 };
 
@@ -133,22 +139,6 @@ inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "s
 // Option checks shared by the models.
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,
                           const std::string& help);
-
-template <typename Options>
-void BindCapture(ModelCommandSite& site, const std::string& model,
-                 void (Options::*addOptions)(CLI::App*),
-                 std::function<ModelCapture(Bench&, const Options&, const CaptureOptions&)> make,
-                 Check check) {
-    const CaptureOptions& capture = site.captureOptions;
-    Bind<Options>(
-        site.table, AddCaptureModel(site.capture, model), addOptions,
-        [&capture, model, make = std::move(make)](Bench& bench, const Options& options) {
-            ModelCapture part = make(bench, options, capture);
-            part.model = model;
-            return RunCapture(bench, capture, part);
-        },
-        std::move(check));
-}
 
 void AddRyn412Commands(ModelCommandSite& site);
 void AddRyn427Commands(ModelCommandSite& site);

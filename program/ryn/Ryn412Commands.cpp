@@ -1,9 +1,11 @@
 // ryn Ryn412 configure|control|start, and ryn capture Ryn412.
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "ModelCommands.h"
-#include "Ryn412Settings.h"
+#include "Ryn412Flows.h"
 
 namespace ryn::cli {
 
@@ -45,21 +47,38 @@ struct Ryn412Options {
         app->add_flag("--test", test, "converter test mode");
     }
 
-    Ryn412Settings Settings() const {
-        Ryn412Settings s;
-        s.clockChip = clockChip == "ad9510" ? kRyn412ClockChipAd9510 : kRyn412ClockChipCdcm7005;
-        s.vcxo = vcxo == "100" ? 0 : 1;
-        s.adcDivider = DividerCode(adcDivider);
-        s.dacDivider = DividerCode(dacDivider);
-        s.channels = control.ChannelSelection();
-        s.twosComplement = control.TwosComplement();
-        s.gain = gain;
-        s.offset = offset;
-        s.externalClock = control.externalClock;
-        s.externalTrigger = control.externalTrigger;
-        s.triggerInverting = control.triggerInverting;
-        s.test = test;
-        return s;
+    zentrim::Ryn412Parameters Parameters() const {
+        zentrim::Ryn412Parameters p;
+        p.control.externalClock = control.externalClock ? 1 : 0;
+        p.control.triggerInverting = control.triggerInverting ? 1 : 0;
+        p.control.externalTrigger = control.externalTrigger ? 1 : 0;
+        p.control.channelSelection = control.ChannelSelection();
+        p.control.dataFormat = control.TwosComplement() ? 1 : 0;
+        p.levels = Ryn412Levels{offset, gain, offset, gain};
+        p.dividers = Ryn412Dividers{DividerCode(adcDivider), DividerCode(dacDivider)};
+        p.testMode = test ? zentrim::kRyn412TestMode : 0;
+        p.vcxo = vcxo == "100" ? 0 : 1;
+        p.clockChip = clockChip == "ad9510" ? kRyn412ClockChipAd9510 : kRyn412ClockChipCdcm7005;
+        return p;
+    }
+
+    nlohmann::json SamplingClock() const {
+        return {
+            {"clock_chip", clockChip == "ad9510" ? "AD9510" : "CDCM7005"},
+            {"vcxo_mhz", vcxo == "100" ? 100.0 : 245.76},
+            {"adc_divider", adcDivider},
+            {"dac_divider", dacDivider},
+            {"external_clock", control.externalClock},
+        };
+    }
+
+private:
+    // The clock chip's divider codes: 0 /1, 1 /2, 2 /3, 3 /4, 4 /6, 5 /8, 6 /16 (the options
+    // admit only these ratios).
+    static int32_t DividerCode(uint32_t ratio) {
+        constexpr uint32_t kRatios[] = {1, 2, 3, 4, 6, 8, 16};
+        return static_cast<int32_t>(std::find(std::begin(kRatios), std::end(kRatios), ratio) -
+                                    std::begin(kRatios));
     }
 };
 
@@ -68,16 +87,6 @@ int Configure(IFRyn412* module, zentrim::IAcquisitionHost& host,
     return zentrim::Ryn412ConfigureModule(module, host, p, [](uint32_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     });
-}
-
-nlohmann::json SamplingClock(const Ryn412Settings& s) {
-    return {
-        {"clock_chip", s.clockChip == kRyn412ClockChipCdcm7005 ? "CDCM7005" : "AD9510"},
-        {"vcxo_mhz", s.vcxo == 0 ? 100.0 : 245.76},
-        {"adc_divider", DividerRatio(s.adcDivider)},
-        {"dac_divider", DividerRatio(s.dacDivider)},
-        {"external_clock", s.externalClock},
-    };
 }
 
 }  // namespace
@@ -90,35 +99,34 @@ void AddRyn412Commands(ModelCommandSite& site) {
                                  "Configure ADC: clock chip, dividers, DAC levels, control"),
         &Ryn412Options::AddConvertersTo, [](Bench& bench, const Ryn412Options& o) {
             return RunConfigureFlow(bench, [&](zentrim::IAcquisitionHost& host) {
-                return Configure(&bench.Ryn412(), host, o.Settings().Parameters());
+                return Configure(&bench.Ryn412(), host, o.Parameters());
             });
         });
     Bind<Ryn412Options>(site.table, commands->add_subcommand("control", "write the control word"),
                         &Ryn412Options::AddControlTo, [](Bench& bench, const Ryn412Options& o) {
-                            const zentrim::Ryn412Parameters p = o.Settings().Parameters();
+                            const zentrim::Ryn412Parameters p = o.Parameters();
                             return RunOperation([&] { bench.Ryn412().SetControl(&p.control); });
                         });
     Bind<Ryn412Options>(
         site.table, commands->add_subcommand("start", "arm an acquisition"),
         &Ryn412Options::AddControlTo, [](Bench& bench, const Ryn412Options& o) {
-            const zentrim::Ryn412Parameters p = o.Settings().Parameters();
+            const zentrim::Ryn412Parameters p = o.Parameters();
             return RunOperation([&] { bench.Ryn412().StartAcquisition(&p.control); });
         });
     BindCapture<Ryn412Options>(
         site, "Ryn412", &Ryn412Options::AddConvertersTo,
         [](Bench& bench, const Ryn412Options& o, const CaptureOptions& capture) {
-            const Ryn412Settings settings = o.Settings();
-            auto p = std::make_shared<zentrim::Ryn412Parameters>(settings.Parameters());
+            auto p = std::make_shared<zentrim::Ryn412Parameters>(o.Parameters());
             p->acquisition = {capture.output, capture.link, capture.bytes, capture.avoid};
             ModelCapture part;
-            part.channels = ChannelText(settings.channels);
+            part.channels = o.control.channels;
             part.configure = [&bench, p](CaptureHost& host) {
                 return Configure(&bench.Ryn412(), host, *p);
             };
             part.acquire = [&bench, p](CaptureHost& host) {
                 return zentrim::Ryn412AcquireData(&bench.Ryn412(), host, *p);
             };
-            part.samplingClock = [settings] { return SamplingClock(settings); };
+            part.samplingClock = [clock = o.SamplingClock()] { return clock; };
             return part;
         });
 }
