@@ -57,17 +57,18 @@ int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, u
         // A read that gets no bytes would otherwise wait for ever with the window frozen.
         const uint32_t previous = fpga->GetTimeout();
         try {
-            if (!progress) {
-                fpga->SetTimeout(timeout.For(bytes));
-                fpga->ReadData(buffer, bytes, link);
-            }
-            for (uint32_t done = 0; progress && done < bytes;) {
-                const uint32_t block = std::min(bytes - done, kReadBlockBytes);
+            // One read of the whole, or blocks with the progress told after each.
+            const uint32_t blockBytes = progress ? kReadBlockBytes : bytes;
+            uint32_t done = 0;
+            do {
+                const uint32_t block = std::min(bytes - done, blockBytes);
                 fpga->SetTimeout(timeout.For(block));
                 fpga->ReadData(static_cast<uint8_t*>(buffer) + done, block, link);
                 done += block;
-                progress(done);
-            }
+                if (progress) {
+                    progress(done);
+                }
+            } while (done < bytes);
         } catch (const RYNExc&) {
             fpga->SetTimeout(previous);
             throw;

@@ -135,6 +135,10 @@ TEST(RynProgress, ABarOnATerminalAndNoneInAFile) {
     EXPECT_EQ(file.status, 0) << file.err;
     EXPECT_EQ(file.err.find("capture:"), std::string::npos) << file.err;
     EXPECT_EQ(file.err.find('\033'), std::string::npos);
+    // Read block by block, the bytes are those of one read.
+    const std::vector<uint8_t> stream =
+        rynsim::CaptureBytes(rynsim::CaptureLayout::kWordsAB, rynsim::Signal{}, 0, 2097152);
+    EXPECT_TRUE(bench.ReadFile("d.raw") == std::string(stream.begin(), stream.end()));
 }
 
 TEST(RynInterrupt, CtrlCCancelsAConfigurationCleanly) {
