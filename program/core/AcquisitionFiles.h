@@ -18,6 +18,8 @@ public:
     virtual int StoreData(const char* file, const void* buffer, uint32_t bytes,
                           uint32_t bitsPerSample) = 0;
     virtual void AddLog(const std::string& text) = 0;
+    // As ILogSink::KeepRecord.
+    virtual void KeepRecord(const RYNExc& record) { (void)record; }
 
 protected:
     ~IAcquisitionHost() = default;
@@ -32,6 +34,7 @@ public:
     int StoreData(const char* file, const void* buffer, uint32_t bytes,
                   uint32_t bitsPerSample) override;
     void AddLog(const std::string& text) override { m_log.AppendLog(text); }
+    void KeepRecord(const RYNExc& record) override { m_log.KeepRecord(record); }
 
 private:
     IFRynFPGA* m_fpga;

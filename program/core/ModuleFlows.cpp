@@ -36,6 +36,7 @@ int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool qui
     try {
         fpga->ConfigureFPGA(path, quick);
     } catch (const RYNExc& error) {
+        log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: FPGA configuration failed:\r\n") + error.szText);
         return 1;
     }
@@ -75,6 +76,7 @@ int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, u
         }
         fpga->SetTimeout(previous);
     } catch (const RYNExc& error) {
+        log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: Cannot read data:\r\n") + error.szText);
         return 1;
     }
@@ -91,6 +93,7 @@ int StoreDataFlow(IFRynFPGA* fpga, ILogSink& log, const char* file, const void* 
     try {
         fpga->StoreDataToFile(file, buffer, bytes, bitsPerSample, nullptr);
     } catch (const RYNExc& error) {
+        log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: Cannot store data:\r\n") + error.szText);
         return 1;
     }
@@ -108,6 +111,7 @@ int ResetFlow(IFRynFPGA* fpga, ILogSink& log) {
         fpga->ResetCarrier();
         fpga->ResetModule();
     } catch (const RYNExc& error) {
+        log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: ") + error.szText);
         return 1;
     }

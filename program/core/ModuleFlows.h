@@ -16,6 +16,9 @@ public:
     virtual void ClearLog() = 0;
     // Puts a line break and the text at the end of the log.
     virtual void AppendLog(const std::string& text) = 0;
+    // The library's record of a failure, told just before its line is logged; a caller that
+    // reports the record itself keeps it.
+    virtual void KeepRecord(const RYNExc& record) { (void)record; }
 
 protected:
     ~ILogSink() = default;

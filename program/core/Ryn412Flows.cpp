@@ -12,6 +12,7 @@ int Ryn412ConfigureModule(IFRyn412* module, IAcquisitionHost& host, const Ryn412
         module->SetControl(&p.control);
         module->ConfigureConverters(p.testMode, &p.levels, p.clockChip, &p.dividers, p.vcxo);
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }
@@ -34,6 +35,7 @@ int Ryn412AcquireData(IFRyn412* module, IAcquisitionHost& host, const Ryn412Para
     try {
         module->StartAcquisition(&p.control);
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }

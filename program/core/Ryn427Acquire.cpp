@@ -49,6 +49,7 @@ int SetUpPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request& requ
         }
         module->StartPlayback();
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }

@@ -20,6 +20,8 @@ public:
                           uint32_t bitsPerSample) = 0;
     virtual void InstallCallback() = 0;
     virtual void RemoveCallback() = 0;
+    // As ILogSink::KeepRecord.
+    virtual void KeepRecord(const RYNExc& record) { (void)record; }
 
 protected:
     ~IRyn427Host() = default;

@@ -13,6 +13,7 @@ namespace zentrim {
 namespace {
 
 void LogError(ILogSink& log, const RYNExc& error) {
+    log.KeepRecord(error);
     log.AppendLog(std::string("ERROR: ") + error.szText);
 }
 

@@ -23,6 +23,7 @@ int Ryn455ConfigureAdcStep(IFRyn455* module, IAcquisitionHost& host, const Ryn45
         module->SetControl(&control);
         module->ConfigureConverters(p.testMode, p.vcxo, p.clockDivider);
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }
@@ -43,6 +44,7 @@ int Ryn455AcquireStep(IFRyn455* module, IAcquisitionHost& host, const Ryn455Para
         const Ryn455Control control = p.control;
         module->StartAcquisition(&control, total);
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }

@@ -33,6 +33,7 @@ int ArmStep(IFRyn479* module, IAcquisitionHost& host) {
         // drains the rest.
         module->StartAcquisition(0, false);
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }
@@ -46,6 +47,7 @@ int StopStep(IFRyn479* module, IAcquisitionHost& host, uint32_t link) {
     try {
         module->StopAcquisition(link);
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }
@@ -73,6 +75,7 @@ int Ryn479ConfigureAdcStep(IFRyn479* module, IAcquisitionHost& host, Ryn479Param
         module->ConfigureAdc(&p.samplingFrequency, &settings);
         module->PulseRegister33();
     } catch (const RYNExc& error) {
+        host.KeepRecord(error);
         host.AddLog(std::string("ERROR: ") + error.szText);
         return 1;
     }

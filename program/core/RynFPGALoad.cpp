@@ -12,12 +12,19 @@ constexpr uint32_t kLibraryMissing = 0x00080007;
 constexpr uint32_t kExportMissing = 0x00080002;
 constexpr uint32_t kLibraryMissingLine = 52;
 constexpr uint32_t kFirstExportLine = 71;
+constexpr size_t kExportCount = 2 + 2 * zentrim::kModelCount;
+constexpr uint32_t kMaxBoards = 64;
 
-constexpr const char* kExportNames[] = {
-    "RynFPGAOpen", "RynFPGAClose", "Ryn412Open", "Ryn412Close", "Ryn427Open", "Ryn427Close",
-    "Ryn436Open",  "Ryn436Close",  "Ryn448Open", "Ryn448Close", "Ryn455Open", "Ryn455Close",
-    "Ryn463Open",  "Ryn463Close",  "Ryn479Open", "Ryn479Close",
-};
+// The generic object's pair, then each model's, in the table's order.
+constexpr std::array<const char*, kExportCount> kExportNames = [] {
+    std::array<const char*, kExportCount> names{"RynFPGAOpen", "RynFPGAClose"};
+    size_t at = 2;
+    for (const zentrim::ModelRow& row : zentrim::kModelRows) {
+        names[at++] = row.openExport;
+        names[at++] = row.closeExport;
+    }
+    return names;
+}();
 
 }  // namespace
 
@@ -38,43 +45,15 @@ CRynFPGALoad::~CRynFPGALoad() {
 void CRynFPGALoad::ClearSlots() {
     m_pfnRynFPGAOpen = nullptr;
     m_pfnRynFPGAClose = nullptr;
-    m_pfnRyn412Open = nullptr;
-    m_pfnRyn412Close = nullptr;
-    m_pfnRyn427Open = nullptr;
-    m_pfnRyn427Close = nullptr;
-    m_pfnRyn436Open = nullptr;
-    m_pfnRyn436Close = nullptr;
-    m_pfnRyn448Open = nullptr;
-    m_pfnRyn448Close = nullptr;
-    m_pfnRyn455Open = nullptr;
-    m_pfnRyn455Close = nullptr;
-    m_pfnRyn463Open = nullptr;
-    m_pfnRyn463Close = nullptr;
-    m_pfnRyn479Open = nullptr;
-    m_pfnRyn479Close = nullptr;
+    m_models.fill({});
 }
 
 bool CRynFPGALoad::AllResolved() const {
-    const void* slots[] = {
-        reinterpret_cast<const void*>(m_pfnRynFPGAOpen),
-        reinterpret_cast<const void*>(m_pfnRynFPGAClose),
-        reinterpret_cast<const void*>(m_pfnRyn412Open),
-        reinterpret_cast<const void*>(m_pfnRyn412Close),
-        reinterpret_cast<const void*>(m_pfnRyn427Open),
-        reinterpret_cast<const void*>(m_pfnRyn427Close),
-        reinterpret_cast<const void*>(m_pfnRyn436Open),
-        reinterpret_cast<const void*>(m_pfnRyn436Close),
-        reinterpret_cast<const void*>(m_pfnRyn448Open),
-        reinterpret_cast<const void*>(m_pfnRyn448Close),
-        reinterpret_cast<const void*>(m_pfnRyn455Open),
-        reinterpret_cast<const void*>(m_pfnRyn455Close),
-        reinterpret_cast<const void*>(m_pfnRyn463Open),
-        reinterpret_cast<const void*>(m_pfnRyn463Close),
-        reinterpret_cast<const void*>(m_pfnRyn479Open),
-        reinterpret_cast<const void*>(m_pfnRyn479Close),
-    };
-    for (const void* slot : slots) {
-        if (slot == nullptr) {
+    if (m_pfnRynFPGAOpen == nullptr || m_pfnRynFPGAClose == nullptr) {
+        return false;
+    }
+    for (const ModelSlot& slot : m_models) {
+        if (slot.open == nullptr || slot.close == nullptr) {
             return false;
         }
     }
@@ -82,7 +61,6 @@ bool CRynFPGALoad::AllResolved() const {
 }
 
 int CRynFPGALoad::Load() {
-    using ryn::platform::ResolveFunction;
     if (m_hLibrary != nullptr) {
         return 0;
     }
@@ -93,27 +71,16 @@ int CRynFPGALoad::Load() {
     }
     // Every name is looked up before any is checked, so the report names the first missing one
     // in slot order.
-    void* resolved[16];
-    for (size_t i = 0; i < 16; ++i) {
+    std::array<void*, kExportCount> resolved{};
+    for (size_t i = 0; i < kExportCount; ++i) {
         resolved[i] = ryn::platform::ResolveExport(m_hLibrary, kExportNames[i]);
     }
-    m_pfnRynFPGAOpen = reinterpret_cast<OpenFn<IFRynFPGA>>(resolved[0]);
-    m_pfnRynFPGAClose = reinterpret_cast<CloseFn<IFRynFPGA>>(resolved[1]);
-    m_pfnRyn412Open = reinterpret_cast<OpenFn<IFRyn412>>(resolved[2]);
-    m_pfnRyn412Close = reinterpret_cast<CloseFn<IFRyn412>>(resolved[3]);
-    m_pfnRyn427Open = reinterpret_cast<OpenFn<IFRyn427>>(resolved[4]);
-    m_pfnRyn427Close = reinterpret_cast<CloseFn<IFRyn427>>(resolved[5]);
-    m_pfnRyn436Open = reinterpret_cast<OpenFn<IFRyn436>>(resolved[6]);
-    m_pfnRyn436Close = reinterpret_cast<CloseFn<IFRyn436>>(resolved[7]);
-    m_pfnRyn448Open = reinterpret_cast<OpenFn<IFRyn448>>(resolved[8]);
-    m_pfnRyn448Close = reinterpret_cast<CloseFn<IFRyn448>>(resolved[9]);
-    m_pfnRyn455Open = reinterpret_cast<OpenFn<IFRyn455>>(resolved[10]);
-    m_pfnRyn455Close = reinterpret_cast<CloseFn<IFRyn455>>(resolved[11]);
-    m_pfnRyn463Open = reinterpret_cast<OpenFn<IFRyn463>>(resolved[12]);
-    m_pfnRyn463Close = reinterpret_cast<CloseFn<IFRyn463>>(resolved[13]);
-    m_pfnRyn479Open = reinterpret_cast<OpenFn<IFRyn479>>(resolved[14]);
-    m_pfnRyn479Close = reinterpret_cast<CloseFn<IFRyn479>>(resolved[15]);
-    for (size_t i = 0; i < 16; ++i) {
+    m_pfnRynFPGAOpen = reinterpret_cast<PFN_RynFPGAOpen>(resolved[0]);
+    m_pfnRynFPGAClose = reinterpret_cast<PFN_RynFPGAClose>(resolved[1]);
+    for (size_t i = 0; i < m_models.size(); ++i) {
+        m_models[i] = {resolved[2 + 2 * i], resolved[3 + 2 * i]};
+    }
+    for (size_t i = 0; i < kExportCount; ++i) {
         if (resolved[i] == nullptr) {
             // The program ends after this report; a loader that failed is never used, so the
             // library does not stay mapped for nothing.
@@ -127,4 +94,54 @@ int CRynFPGALoad::Load() {
         }
     }
     return 0;
+}
+
+IFRynFPGA* CRynFPGALoad::Open(zentrim::ModelId model, uint32_t index) {
+    switch (model) {
+#define RYN_OPEN_CASE(name, ...)         \
+    case zentrim::ModelId::k##name:      \
+        return name##Open(index);
+        RYN_MODEL_ROWS(RYN_OPEN_CASE)
+#undef RYN_OPEN_CASE
+    }
+    return nullptr;
+}
+
+void CRynFPGALoad::Close(zentrim::ModelId model, IFRynFPGA* object) {
+    switch (model) {
+#define RYN_CLOSE_CASE(name, interface, ...)             \
+    case zentrim::ModelId::k##name:                      \
+        name##Close(static_cast<interface*>(object));    \
+        return;
+        RYN_MODEL_ROWS(RYN_CLOSE_CASE)
+#undef RYN_CLOSE_CASE
+    }
+}
+
+std::vector<RynBoardInfo> CRynFPGALoad::BoardInfos(Carrier carrier) const {
+    using BoardInfoFn = int (*)(uint32_t index, void* info);
+    std::vector<RynBoardInfo> boards;
+    if (m_hLibrary == nullptr) {
+        return boards;
+    }
+    const auto query = ryn::platform::ResolveFunction<BoardInfoFn>(
+        m_hLibrary, carrier == Carrier::kPci ? "RynGetBoardInfo" : "RynUsbGetBoardInfo");
+    for (uint32_t index = 0; query != nullptr && index < kMaxBoards; ++index) {
+        RynBoardInfo info{};
+        if (query(index, &info) == 0) {
+            break;
+        }
+        boards.push_back(info);
+    }
+    return boards;
+}
+
+std::string CRynFPGALoad::LibraryFile() const {
+    if (m_hLibrary == nullptr) {
+        return "";
+    }
+    const void* open = ryn::platform::ResolveExport(m_hLibrary, "RynFPGAOpen");
+    return open == nullptr ? ""
+                           : ryn::platform::DirectoryOfBinary(open) +
+                                 ryn::platform::LibraryFileName(m_strLibraryName);
 }

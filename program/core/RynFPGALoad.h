@@ -1,12 +1,16 @@
 // The program's binding of the module library: loads it by name at run time and offers the open
-// and close exports that the program uses as member operations.
+// and close exports that the program uses as member operations. It is the only code of the
+// programs that loads the module library.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "IFRynModels.h"
 #include "Library.h"
+#include "ModelTable.h"
+#include "RynBoard.h"
 
 class CRynFPGALoad {
 public:
@@ -21,49 +25,55 @@ public:
 
     IFRynFPGA* RynFPGAOpen(uint32_t index) { return m_pfnRynFPGAOpen(index); }
     void RynFPGAClose(IFRynFPGA* object) { m_pfnRynFPGAClose(object); }
-    IFRyn412* Ryn412Open(uint32_t index) { return m_pfnRyn412Open(index); }
-    void Ryn412Close(IFRyn412* object) { m_pfnRyn412Close(object); }
-    IFRyn427* Ryn427Open(uint32_t index) { return m_pfnRyn427Open(index); }
-    void Ryn427Close(IFRyn427* object) { m_pfnRyn427Close(object); }
-    IFRyn448* Ryn448Open(uint32_t index) { return m_pfnRyn448Open(index); }
-    void Ryn448Close(IFRyn448* object) { m_pfnRyn448Close(object); }
-    IFRyn455* Ryn455Open(uint32_t index) { return m_pfnRyn455Open(index); }
-    void Ryn455Close(IFRyn455* object) { m_pfnRyn455Close(object); }
-    IFRyn479* Ryn479Open(uint32_t index) { return m_pfnRyn479Open(index); }
-    void Ryn479Close(IFRyn479* object) { m_pfnRyn479Close(object); }
+
+    // A model's object of the board, as its interface or as the generic one.
+    template <zentrim::ModelId Id>
+    typename zentrim::ModelInterface<Id>::type* Open(uint32_t index) {
+        using Interface = typename zentrim::ModelInterface<Id>::type;
+        return reinterpret_cast<Interface* (*)(uint32_t)>(Slot(Id).open)(index);
+    }
+    IFRynFPGA* Open(zentrim::ModelId model, uint32_t index);
+    void Close(zentrim::ModelId model, IFRynFPGA* object);
+
+#define RYN_MODEL_ACCESSORS(name, interface, ...)                               \
+    interface* name##Open(uint32_t index) {                                     \
+        return Open<zentrim::ModelId::k##name>(index);                          \
+    }                                                                           \
+    void name##Close(interface* object) {                                       \
+        reinterpret_cast<void (*)(interface*)>(Slot(zentrim::ModelId::k##name).close)(object); \
+    }
+    RYN_MODEL_ROWS(RYN_MODEL_ACCESSORS)
+#undef RYN_MODEL_ACCESSORS
 
     // Whether every slot is set, and whether the library is loaded (for checks of the unload).
     bool AllResolved() const;
     bool IsLoaded() const { return m_hLibrary != nullptr; }
+
+    // The information records of a carrier's boards (the library answers once an open has
+    // started the drivers), in index order.
+    enum class Carrier { kPci, kUsb };
+    std::vector<RynBoardInfo> BoardInfos(Carrier carrier) const;
+    // The file the library was loaded from, or "".
+    std::string LibraryFile() const;
 
 protected:
     // Loads the library from another name or path; the program always uses the default.
     explicit CRynFPGALoad(const char* libraryName);
 
 private:
-    template <typename Object>
-    using OpenFn = Object* (*)(uint32_t index);
-    template <typename Object>
-    using CloseFn = void (*)(Object* object);
+    struct ModelSlot {
+        void* open = nullptr;
+        void* close = nullptr;
+    };
+    const ModelSlot& Slot(zentrim::ModelId id) const {
+        return m_models[static_cast<uint32_t>(id)];
+    }
 
     void ClearSlots();
 
     std::string m_strLibraryName;
-    OpenFn<IFRynFPGA> m_pfnRynFPGAOpen;
-    CloseFn<IFRynFPGA> m_pfnRynFPGAClose;
-    OpenFn<IFRyn412> m_pfnRyn412Open;
-    CloseFn<IFRyn412> m_pfnRyn412Close;
-    OpenFn<IFRyn427> m_pfnRyn427Open;
-    CloseFn<IFRyn427> m_pfnRyn427Close;
-    OpenFn<IFRyn436> m_pfnRyn436Open;
-    CloseFn<IFRyn436> m_pfnRyn436Close;
-    OpenFn<IFRyn448> m_pfnRyn448Open;
-    CloseFn<IFRyn448> m_pfnRyn448Close;
-    OpenFn<IFRyn455> m_pfnRyn455Open;
-    CloseFn<IFRyn455> m_pfnRyn455Close;
-    OpenFn<IFRyn463> m_pfnRyn463Open;
-    CloseFn<IFRyn463> m_pfnRyn463Close;
-    OpenFn<IFRyn479> m_pfnRyn479Open;
-    CloseFn<IFRyn479> m_pfnRyn479Close;
+    PFN_RynFPGAOpen m_pfnRynFPGAOpen;
+    PFN_RynFPGAClose m_pfnRynFPGAClose;
+    std::array<ModelSlot, zentrim::kModelCount> m_models;
     ryn::platform::LibraryHandle m_hLibrary;
 };

@@ -11,11 +11,10 @@
 
 #include "ControlIds.h"
 #include "NumberText.h"
-#include "PageAcquisitionHost.h"
 #include "PageControls.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
-#include "SendLine.h"
+#include "ModelTable.h"
 
 namespace {
 
@@ -158,8 +157,8 @@ uint32_t ByteCount(int32_t value) {
 
 }  // namespace
 
-CDlgRyn412::CDlgRyn412(CZentrimDlg* mainWindow, IFRyn412* module)
-    : CTemplatePage(kTemplate, mainWindow),
+CDlgRyn412::CDlgRyn412(IPageHost* host, IFRyn412* module)
+    : CTemplatePage(kTemplate, host),
       m_control{0, 0, 0, 0, static_cast<int32_t>(zentrim::kRyn412ChannelsAB), 0},
       m_levels{0, zentrim::kRyn412GainMax, 0, zentrim::kRyn412GainMax},
       m_dividers{2, 1},
@@ -351,20 +350,21 @@ zentrim::Ryn412Parameters CDlgRyn412::Parameters() const {
 }
 
 void CDlgRyn412::OnConfigureAdc() {
-    RunAction(kPageConfiguringConverters, zentrim::kRyn412ConfigureHeading, [this] {
-        CPageAcquisitionHost host(*this);
-        const int result = zentrim::Ryn412ConfigureModule(m_pModule, host, Parameters(),
-                                                          [](uint32_t ms) { QThread::msleep(ms); });
-        return result != 0 ? zentrim::kRyn412ConfigureFailed : zentrim::kRyn412Configured;
-    });
+    RunAction(kPageConfiguringConverters, zentrim::kRyn412ConfigureHeading,
+              [this](zentrim::ActionContext& context) {
+                  const int result = zentrim::Ryn412ConfigureModule(
+                      m_pModule, context, Parameters(), [](uint32_t ms) { QThread::msleep(ms); });
+                  return Outcome(result, zentrim::kRyn412ConfigureFailed,
+                                 zentrim::kRyn412Configured);
+              });
 }
 
 void CDlgRyn412::OnAcquireData() {
-    RunAction(kPageAcquiring, zentrim::kRyn412AcquireHeading, [this] {
-        CPageAcquisitionHost host(*this);
-        const int result = zentrim::Ryn412AcquireData(m_pModule, host, Parameters());
-        return result != 0 ? zentrim::kRyn412AcquireFailed : zentrim::kRyn412Acquired;
-    });
+    RunAction(kPageAcquiring, zentrim::kRyn412AcquireHeading,
+              [this](zentrim::ActionContext& context) {
+                  const int result = zentrim::Ryn412AcquireData(m_pModule, context, Parameters());
+                  return Outcome(result, zentrim::kRyn412AcquireFailed, zentrim::kRyn412Acquired);
+              });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 class CDlgRyn412 : public CTemplatePage {
     Q_OBJECT
 public:
-    CDlgRyn412(CZentrimDlg* mainWindow, IFRyn412* module);
+    CDlgRyn412(IPageHost* host, IFRyn412* module);
 
     void SaveSettings() override;
     void LoadSettings() override;

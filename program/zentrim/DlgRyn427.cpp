@@ -56,30 +56,10 @@ constexpr StoredControl kStoredTexts[] = {
     {"SignalFreq", IDC_RYN427_SIGNAL_FREQUENCY},
 };
 
-// The acquisition's view of the page: its log, the main window's flows and the notifications of
-// this page's module.
-class CPageHost final : public zentrim::IRyn427Host {
-public:
-    explicit CPageHost(CDlgRynFPGA& page) : m_page(page) {}
-    void AddLog(const std::string& text) override { m_page.AddLog(text); }
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override {
-        return m_page.ReadData(buffer, bytes, link);
-    }
-    int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                  uint32_t bitsPerSample) override {
-        return m_page.StoreData(file, buffer, bytes, bitsPerSample);
-    }
-    void InstallCallback() override { m_page.InstallCallback(CDlgRyn427::kModuleIndex); }
-    void RemoveCallback() override { m_page.RemoveCallback(CDlgRyn427::kModuleIndex); }
-
-private:
-    CDlgRynFPGA& m_page;
-};
-
 }  // namespace
 
-CDlgRyn427::CDlgRyn427(CZentrimDlg* mainWindow, IFRyn427* module)
-    : CTemplatePage(kTemplateId, mainWindow), m_pModule(module) {}
+CDlgRyn427::CDlgRyn427(IPageHost* host, IFRyn427* module)
+    : CTemplatePage(kTemplateId, host), m_pModule(module) {}
 
 void CDlgRyn427::BuildTemplate() {
     BuildRows(kRows);
@@ -166,7 +146,7 @@ void CDlgRyn427::ReadParameters() {
 }
 
 void CDlgRyn427::OnAcquireData() {
-    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this] {
+    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this](zentrim::ActionContext& context) {
         zentrim::Ryn427Request request;
         request.saveFile = m_saveFile;
         request.hostLink = m_hostLink;
@@ -177,9 +157,8 @@ void CDlgRyn427::OnAcquireData() {
         request.signalFrequency = m_signalFrequency;
         request.signalSelection = m_signalSelection;
         request.source = m_source;
-        CPageHost host(*this);
-        const int result = zentrim::Ryn427Acquire(m_pModule, host, request);
-        return result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.";
+        const int result = zentrim::Ryn427Acquire(m_pModule, context, request);
+        return Outcome(result, "ERROR: Failed to acquire data", "Acquisition done.");
     });
 }
 

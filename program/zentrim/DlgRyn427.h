@@ -19,9 +19,8 @@ inline constexpr int IDC_RYN427_FROM_MXB = 1064;
 class CDlgRyn427 : public CTemplatePage {
 public:
     static constexpr uint32_t kTemplateId = 138;
-    static constexpr uint32_t kModuleIndex = 1;
 
-    CDlgRyn427(CZentrimDlg* mainWindow, IFRyn427* module);
+    CDlgRyn427(IPageHost* host, IFRyn427* module);
 
     void SaveSettings() override;
     void LoadSettings() override;

@@ -49,21 +49,11 @@ constexpr StoredControl kStoredTexts[] = {
     {"SignalFreq", IDC_RYN448_SIGNAL_FREQUENCY},
 };
 
-// The output helpers log through the page.
-class CPageLog final : public zentrim::ILogSink {
-public:
-    explicit CPageLog(CDlgRynFPGA& page) : m_page(page) {}
-    void ClearLog() override { m_page.ClearLog(); }
-    void AppendLog(const std::string& text) override { m_page.AddLog(text); }
-
-private:
-    CDlgRynFPGA& m_page;
-};
 
 }  // namespace
 
-CDlgRyn448::CDlgRyn448(CZentrimDlg* mainWindow, IFRyn448* module)
-    : CTemplatePage(kTemplateId, mainWindow), m_pModule(module) {}
+CDlgRyn448::CDlgRyn448(IPageHost* host, IFRyn448* module)
+    : CTemplatePage(kTemplateId, host), m_pModule(module) {}
 
 void CDlgRyn448::BuildTemplate() {
     BuildRows(kRows);
@@ -136,16 +126,21 @@ void CDlgRyn448::ReadParameters() {
 }
 
 void CDlgRyn448::OnConfigureDac() {
-    RunAction(kPageConfiguringConverters, "\r\n* Configuring DACs ...", [this] {
-        CPageLog log(*this);
-        const uint32_t result =
-            zentrim::ConfigureOutput(m_pModule, log, m_memoryData, &m_samplingFrequency,
-                                     &m_signalFrequency, m_signalSelection, m_onBoardClock != 0);
-        // Also after a failure: the fields show the values reached.
-        SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY), static_cast<int32_t>(m_samplingFrequency));
-        SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_signalFrequency);
-        return result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured";
-    });
+    RunAction(
+        kPageConfiguringConverters, "\r\n* Configuring DACs ...",
+        [this](zentrim::ActionContext& context) {
+            const uint32_t result = zentrim::ConfigureOutput(
+                m_pModule, context, m_memoryData, &m_samplingFrequency, &m_signalFrequency,
+                m_signalSelection, m_onBoardClock != 0);
+            return Outcome(static_cast<int>(result), "ERROR: Failed to configure ADCs",
+                           "ADCs configured");
+        },
+        [this] {
+            // Also after a failure: the fields show the values reached.
+            SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY),
+                       static_cast<int32_t>(m_samplingFrequency));
+            SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_signalFrequency);
+        });
 }
 
 void CDlgRyn448::EnableParameters(bool enable) {

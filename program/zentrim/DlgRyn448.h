@@ -20,7 +20,7 @@ class CDlgRyn448 : public CTemplatePage {
 public:
     static constexpr uint32_t kTemplateId = 137;
 
-    CDlgRyn448(CZentrimDlg* mainWindow, IFRyn448* module);
+    CDlgRyn448(IPageHost* host, IFRyn448* module);
 
     void SaveSettings() override;
     void LoadSettings() override;

@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "ControlIds.h"
-#include "PageAcquisitionHost.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
 
@@ -90,8 +89,8 @@ constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGUR
 
 }  // namespace
 
-CDlgRyn455::CDlgRyn455(CZentrimDlg* mainWindow, IFRyn455* module)
-    : CTemplatePage(IDD_RYN455, mainWindow), m_pModule(module) {}
+CDlgRyn455::CDlgRyn455(IPageHost* host, IFRyn455* module)
+    : CTemplatePage(IDD_RYN455, host), m_pModule(module) {}
 
 void CDlgRyn455::BuildTemplate() {
     BuildRows(kRows);
@@ -222,17 +221,17 @@ void CDlgRyn455::LoadSettings() {
 // Flows
 
 void CDlgRyn455::OnConfigureAdc() {
-    RunAction(kPageConfiguringConverters, "\r\n* Configuring ADCs ...", [this] {
-        CPageAcquisitionHost host(*this);
-        const int result = zentrim::Ryn455ConfigureAdcStep(m_pModule, host, m_parameters);
-        return result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured";
-    });
+    RunAction(kPageConfiguringConverters, "\r\n* Configuring ADCs ...",
+              [this](zentrim::ActionContext& context) {
+                  const int result =
+                      zentrim::Ryn455ConfigureAdcStep(m_pModule, context, m_parameters);
+                  return Outcome(result, "ERROR: Failed to configure ADCs", "ADCs configured");
+              });
 }
 
 void CDlgRyn455::OnAcquireData() {
-    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this] {
-        CPageAcquisitionHost host(*this);
-        const int result = zentrim::Ryn455AcquireStep(m_pModule, host, m_parameters);
-        return result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.";
+    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this](zentrim::ActionContext& context) {
+        const int result = zentrim::Ryn455AcquireStep(m_pModule, context, m_parameters);
+        return Outcome(result, "ERROR: Failed to acquire data", "Acquisition done.");
     });
 }

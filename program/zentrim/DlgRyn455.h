@@ -14,7 +14,7 @@ inline constexpr uint32_t IDD_RYN455 = 135;
 class CDlgRyn455 : public CTemplatePage {
     Q_OBJECT
 public:
-    CDlgRyn455(CZentrimDlg* mainWindow, IFRyn455* module);
+    CDlgRyn455(IPageHost* host, IFRyn455* module);
 
     void SaveSettings() override;
     void LoadSettings() override;

@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "ControlIds.h"
-#include "PageAcquisitionHost.h"
 #include "PageControls.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
@@ -99,8 +98,8 @@ constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_CONFIGUR
 
 }  // namespace
 
-CDlgRyn479::CDlgRyn479(CZentrimDlg* mainWindow, IFRyn479* module)
-    : CTemplatePage(IDD_RYN479, mainWindow), m_pModule(module) {}
+CDlgRyn479::CDlgRyn479(IPageHost* host, IFRyn479* module)
+    : CTemplatePage(IDD_RYN479, host), m_pModule(module) {}
 
 void CDlgRyn479::BuildTemplate() {
     BuildRows(kRows);
@@ -197,21 +196,26 @@ void CDlgRyn479::LoadSettings() {
 // Flows
 
 void CDlgRyn479::OnConfigureAdc() {
-    RunAction(kPageConfiguringConverters, "\r\n* Configuring ADCs ...", [this] {
-        CPageAcquisitionHost host(*this);
-        const int result = zentrim::Ryn479ConfigureAdcStep(m_pModule, host, m_parameters);
-        SetEditInt(Edit(IDC_SAMPLING_FREQUENCY),
-                   static_cast<int32_t>(m_parameters.samplingFrequency));
-        return result != 0 ? "ERROR: Failed to configure ADCs" : "ADCs configured";
-    });
+    RunAction(
+        kPageConfiguringConverters, "\r\n* Configuring ADCs ...",
+        [this](zentrim::ActionContext& context) {
+            const int result = zentrim::Ryn479ConfigureAdcStep(m_pModule, context, m_parameters);
+            return Outcome(result, "ERROR: Failed to configure ADCs", "ADCs configured");
+        },
+        [this] {
+            // The frequency the clock reached, also after a failure.
+            SetEditInt(Edit(IDC_SAMPLING_FREQUENCY),
+                       static_cast<int32_t>(m_parameters.samplingFrequency));
+        });
 }
 
 void CDlgRyn479::OnAcquireData() {
     // The flow logs its own outcome.
-    RunAction(kPageAcquiring, "\r\n* Acquire data ...", [this]() -> const char* {
-        const bool twoFiles = IsChecked(IDC_TEST);
-        CPageAcquisitionHost host(*this);
-        zentrim::Ryn479AcquireAndStop(m_pModule, host, m_parameters, twoFiles);
-        return nullptr;
-    });
+    const bool twoFiles = IsChecked(IDC_TEST);
+    RunAction(kPageAcquiring, "\r\n* Acquire data ...",
+              [this, twoFiles](zentrim::ActionContext& context) {
+                  const int result =
+                      zentrim::Ryn479AcquireAndStop(m_pModule, context, m_parameters, twoFiles);
+                  return PageOutcome{result != 0 ? 1 : 0, nullptr};
+              });
 }

@@ -15,7 +15,7 @@ inline constexpr uint32_t IDD_RYN479 = 129;
 class CDlgRyn479 : public CTemplatePage {
     Q_OBJECT
 public:
-    CDlgRyn479(CZentrimDlg* mainWindow, IFRyn479* module);
+    CDlgRyn479(IPageHost* host, IFRyn479* module);
 
     void SaveSettings() override;
     void LoadSettings() override;

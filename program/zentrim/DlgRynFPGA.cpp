@@ -8,12 +8,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ControlIds.h"
-#include "RegEdit.h"
-#include "ZentrimDlg.h"
+#include <unistd.h>
 
-CDlgRynFPGA::CDlgRynFPGA(uint32_t templateId, CZentrimDlg* mainWindow)
-    : QWidget(nullptr), m_pMainDlg(mainWindow), m_nTemplateId(templateId), m_units(DialogFont()) {
+#include <cstdlib>
+
+#include "ControlIds.h"
+#include "NumberText.h"
+#include "RegEdit.h"
+
+CDlgRynFPGA::CDlgRynFPGA(uint32_t templateId, IPageHost* host)
+    : QWidget(nullptr), m_pHost(host), m_nTemplateId(templateId), m_units(DialogFont()) {
     setFont(DialogFont());
 }
 
@@ -79,14 +83,19 @@ void CDlgRynFPGA::ConnectSharedHandlers() {
 // Shared handlers
 
 void CDlgRynFPGA::OnConfigureFPGA() {
-    CAction action(*this);
-    if (!action) {
+    if (m_pHost == nullptr || m_pHost->IsBusy()) {
         return;
     }
-    SetPageState(kPageConfiguringFpga);
     const std::string path = ControlText(IDC_BITSTREAM);
-    ConfigureFPGA(path.c_str(), IsChecked(IDC_QUICK_CONFIGURATION));
-    SetPageState(kPageIdle);
+    const bool quick = IsChecked(IDC_QUICK_CONFIGURATION);
+    const bool started = m_pHost->StartAction(
+        [path, quick](zentrim::ActionContext& context) {
+            return context.ConfigureFpga(path, quick);
+        },
+        [this](const zentrim::ActionResult&) { SetPageState(kPageIdle); });
+    if (started) {
+        SetPageState(kPageConfiguringFpga);
+    }
 }
 
 void CDlgRynFPGA::OnBrowseBitstream() {
@@ -104,113 +113,113 @@ void CDlgRynFPGA::OnBrowseSaveFile() {
 }
 
 void CDlgRynFPGA::OnDefaultValues() {
-    CAction action(*this);
-    if (!action) {
+    if (IsBusy()) {
         return;
     }
     SetDefaultValues();
 }
 
-void CDlgRynFPGA::RunAction(uint32_t state, const char* heading,
-                            const std::function<const char*()>& flow) {
-    CAction action(*this);
-    if (!action) {
-        return;
+bool CDlgRynFPGA::RunAction(uint32_t state, const char* heading, PageWork work,
+                            std::function<void()> after) {
+    if (m_pHost == nullptr || m_pHost->IsBusy()) {
+        return false;
     }
     ClearLog();
     AddLog(heading);
     SetPageState(state);
     ReadParameters();
-    const char* outcome = flow();
-    SetPageState(kPageIdle);
-    if (outcome != nullptr) {
-        AddLog(outcome);
+    // The closing line travels from the worker to the window's thread with the action's end.
+    auto outcome = std::make_shared<PageOutcome>();
+    const bool started = m_pHost->StartAction(
+        [work = std::move(work), outcome](zentrim::ActionContext& context) {
+            *outcome = work(context);
+            return outcome->status;
+        },
+        [this, outcome, after = std::move(after)](const zentrim::ActionResult&) {
+            SetPageState(kPageIdle);
+            if (after) {
+                after();
+            }
+            if (outcome->line != nullptr) {
+                AddLog(outcome->line);
+            }
+        });
+    if (!started) {
+        SetPageState(kPageIdle);
     }
-}
-
-CDlgRynFPGA::CAction::CAction(CDlgRynFPGA& page)
-    : m_page(page), m_bStarted(page.m_pMainDlg == nullptr || page.m_pMainDlg->BeginOperation()) {}
-
-CDlgRynFPGA::CAction::~CAction() {
-    if (m_bStarted && m_page.m_pMainDlg != nullptr) {
-        m_page.m_pMainDlg->EndOperation();
-    }
+    return started;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Services
 
-int CDlgRynFPGA::ConfigureFPGA(const char* bitstreamPath, bool quick) {
-    return m_pMainDlg ? m_pMainDlg->ConfigureFPGA(bitstreamPath, quick) : 1;
-}
-
-int CDlgRynFPGA::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
-    return m_pMainDlg ? m_pMainDlg->ReadData(buffer, bytes, link) : 1;
-}
-
-int CDlgRynFPGA::StoreData(const char* file, const void* buffer, uint32_t bytes,
-                           uint32_t bitsPerSample) {
-    return m_pMainDlg ? m_pMainDlg->StoreData(file, buffer, bytes, bitsPerSample) : 1;
-}
-
 void CDlgRynFPGA::ClearLog() {
-    if (m_pMainDlg) {
-        m_pMainDlg->ClearLog();
+    if (m_pHost) {
+        m_pHost->ClearLog();
     }
 }
 
 void CDlgRynFPGA::AddLog(const std::string& text) {
-    if (m_pMainDlg) {
-        m_pMainDlg->AppendLog(text);
+    if (m_pHost) {
+        m_pHost->AddLog(text);
     }
 }
 
 std::string CDlgRynFPGA::BrowseBitstream() {
-    return m_pMainDlg ? m_pMainDlg->BrowseFile(kBitstreamFilter) : "";
+    return m_pHost ? m_pHost->BrowseFile(kBitstreamFilter) : "";
 }
 
 std::string CDlgRynFPGA::BrowseTextFile() {
-    return m_pMainDlg ? m_pMainDlg->BrowseFile(kTextFilter) : "";
+    return m_pHost ? m_pHost->BrowseFile(kTextFilter) : "";
+}
+
+bool CDlgRynFPGA::IsBusy() const {
+    return m_pHost != nullptr && m_pHost->IsBusy();
 }
 
 int32_t CDlgRynFPGA::GetEditInt(QLineEdit* edit, const std::string& defaultText) {
-    return m_pMainDlg ? m_pMainDlg->GetEditInt(edit, defaultText) : 0;
+    std::string text = edit->text().toStdString();
+    if (text.empty()) {
+        edit->setText(QString::fromStdString(defaultText));
+        text = defaultText;
+    }
+    return zentrim::ParseLeadingInt(text);
 }
 
 float CDlgRynFPGA::GetEditFloat(QLineEdit* edit, const std::string& defaultText) {
-    return m_pMainDlg ? m_pMainDlg->GetEditFloat(edit, defaultText) : 0.0f;
+    std::string text = edit->text().toStdString();
+    if (text.empty()) {
+        edit->setText(QString::fromStdString(defaultText));
+        text = defaultText;
+    }
+    return zentrim::ParseLeadingFloat(text);
 }
 
 void CDlgRynFPGA::SetEditInt(QLineEdit* edit, int32_t value) {
-    if (m_pMainDlg) {
-        m_pMainDlg->SetEditInt(edit, value);
-    }
+    edit->setText(QString::fromStdString(zentrim::FormatInt(value)));
 }
 
 void CDlgRynFPGA::SetEditFloat(QLineEdit* edit, float value) {
-    if (m_pMainDlg) {
-        m_pMainDlg->SetEditFloat(edit, value);
-    }
+    edit->setText(QString::fromStdString(zentrim::FormatFloat2(value)));
 }
 
 std::string CDlgRynFPGA::GetCurrentDir() {
-    return m_pMainDlg ? m_pMainDlg->GetCurrentDir() : "";
+    if (m_pHost == nullptr) {
+        return "";
+    }
+    std::string dir;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        dir = cwd;
+        std::free(cwd);
+    }
+    if (dir.empty() || dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
 }
 
 std::string CDlgRynFPGA::GetInstallDir() {
-    return m_pMainDlg ? m_pMainDlg->GetInstallDir() : "";
-}
-
-void CDlgRynFPGA::InstallCallback(uint32_t moduleIndex) {
-    if (m_pMainDlg) {
-        m_pMainDlg->InstallCallback(moduleIndex);
-    }
-}
-
-void CDlgRynFPGA::RemoveCallback(uint32_t moduleIndex) {
-    if (m_pMainDlg) {
-        m_pMainDlg->RemoveCallback(moduleIndex);
-    }
+    return m_pHost ? m_pHost->GetInstallDir() : "";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The base of every module page: the page operations that the main window calls, the page
-// states, the controls and handlers that every page shares, and the main window's services
-// passed on to the page.
+// states, the controls and handlers that every page shares, and its host's services (the session's
+// actions, the log) passed on to the page.
 #pragma once
 
 #include <QWidget>
@@ -10,9 +10,9 @@
 #include <string>
 
 #include "DialogUnits.h"
+#include "PageHost.h"
 
 class CRegEdit;
-class CZentrimDlg;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -40,7 +40,7 @@ struct StoredControl {
 class CDlgRynFPGA : public QWidget {
     Q_OBJECT
 public:
-    CDlgRynFPGA(uint32_t templateId, CZentrimDlg* mainWindow);
+    CDlgRynFPGA(uint32_t templateId, IPageHost* host);
     ~CDlgRynFPGA() override;
 
     // Makes the page's window from its template as a child of parent, then runs OnInitDialog.
@@ -58,22 +58,21 @@ public:
     // The control with the given id, or null.
     QWidget* GetDlgItem(int id) const;
 
-    // Services of the main window; without one they do nothing and return the failure value.
-    int ConfigureFPGA(const char* bitstreamPath, bool quick);
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link);
-    int StoreData(const char* file, const void* buffer, uint32_t bytes, uint32_t bitsPerSample);
+    // Services of the host; without one they do nothing and return the failure value.
     void ClearLog();
     void AddLog(const std::string& text);
     std::string BrowseBitstream();
     std::string BrowseTextFile();
-    int32_t GetEditInt(QLineEdit* edit, const std::string& defaultText);
-    float GetEditFloat(QLineEdit* edit, const std::string& defaultText);
-    void SetEditInt(QLineEdit* edit, int32_t value);
-    void SetEditFloat(QLineEdit* edit, float value);
     std::string GetCurrentDir();
     std::string GetInstallDir();
-    void InstallCallback(uint32_t moduleIndex);
-    void RemoveCallback(uint32_t moduleIndex);
+    bool IsBusy() const;
+
+    // Number fields: an empty field shows and reads as its default text; the leading number
+    // counts (saturating, "." as decimal point in every locale).
+    static int32_t GetEditInt(QLineEdit* edit, const std::string& defaultText);
+    static float GetEditFloat(QLineEdit* edit, const std::string& defaultText);
+    static void SetEditInt(QLineEdit* edit, int32_t value);
+    static void SetEditFloat(QLineEdit* edit, float value);
 
     // Handlers every page shares (also reached by clicking their buttons).
     void OnConfigureFPGA();
@@ -87,25 +86,23 @@ protected:
     // Page start-up: fill lists, SetPageState(0), SetDefaultValues(), ReadParameters().
     virtual bool OnInitDialog();
 
-    // One page action at a time in the whole window: a page action begins only when no other
-    // operation runs, and holds the window's operation until it ends.
-    class CAction {
-    public:
-        explicit CAction(CDlgRynFPGA& page);
-        ~CAction();
-        CAction(const CAction&) = delete;
-        CAction& operator=(const CAction&) = delete;
-        explicit operator bool() const { return m_bStarted; }
-
-    private:
-        CDlgRynFPGA& m_page;
-        bool m_bStarted;
+    // How a page flow ended, as it returns it on the worker: 0 or 1, and its closing line (none
+    // when null).
+    struct PageOutcome {
+        int status = 0;
+        const char* line = nullptr;
     };
-
-    // A page flow as one page action: on a cleared log under its heading, with the page in
-    // `state` and its parameters read afresh. The line `flow` returns (none when null) is logged
-    // once the page is idle again.
-    void RunAction(uint32_t state, const char* heading, const std::function<const char*()>& flow);
+    // The outcome of a flow that returned `result`, with the line for either case.
+    static PageOutcome Outcome(int result, const char* failed, const char* done) {
+        return {result != 0 ? 1 : 0, result != 0 ? failed : done};
+    }
+    using PageWork = std::function<PageOutcome(zentrim::ActionContext& context)>;
+    // A page flow as the window's one operation: on a cleared log under its heading, with the
+    // page in `state` and its parameters read afresh, the work runs on the session's worker.
+    // Once it has ended, on the window's thread, the page is idle again, `after` runs (to show
+    // what the flow found), and the closing line is logged. False when another operation runs.
+    bool RunAction(uint32_t state, const char* heading, PageWork work,
+                   std::function<void()> after = {});
 
     // Template building.
     QLineEdit* AddEdit(int id, const DuRect& rect);
@@ -141,7 +138,7 @@ protected:
     void SaveChecks(CRegEdit& reg, std::span<const StoredControl> values);
     void LoadChecks(CRegEdit& reg, std::span<const StoredControl> values);
 
-    CZentrimDlg* const m_pMainDlg;
+    IPageHost* const m_pHost;
 
 private:
     void ConnectSharedHandlers();

@@ -1,6 +1,5 @@
 #include "ZentrimDlg.h"
 
-#include <unistd.h>
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -10,12 +9,15 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 #include <climits>
 #include <cstdio>
@@ -23,20 +25,16 @@
 #include <memory>
 
 #include "AboutDlg.h"
+#include "AllPages.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
-#include "DlgRyn412.h"
-#include "DlgRyn427.h"
-#include "DlgRyn448.h"
-#include "DlgRyn455.h"
-#include "DlgRyn479.h"
 #include "DlgRynFPGA.h"
 #include "LogPane.h"
-#include "NumberText.h"
 #include "ProgramIcon.h"
 #include "ProgramKeys.h"
+#include "ProgressText.h"
 #include "RegEdit.h"
-#include "RynFPGALoad.h"
+#include "RegistryStore.h"
 
 namespace {
 
@@ -54,19 +52,14 @@ private:
     uint32_t m_nId;
 };
 
-template <uint32_t Index>
-void SendCallbackOf(uint32_t word, void* context) {
-    static_cast<CZentrimDlg*>(context)->OnModuleSent(Index, word);
-}
-
-constexpr SendCallback kSendCallbacks[zentrim::kModuleCount] = {
-    SendCallbackOf<0>, SendCallbackOf<1>, SendCallbackOf<2>, SendCallbackOf<3>, SendCallbackOf<4>,
-};
-
 constexpr const char* kAboutMenuText = "&About Zentrim...";
 constexpr uint32_t kSysMinimize = 0xF020;
 constexpr uint32_t kSysClose = 0xF060;
-constexpr qint64 kFullPumpIntervalNs = 1000000;
+// A drain of the reports that is not a send notification's command.
+constexpr uint32_t kShowReportsId = 0;
+// Reads and configurations that last longer than this show the progress row.
+constexpr qint64 kProgressDelayMs = 300;
+constexpr int kProgressTickMs = 100;
 
 // "Desc (*.x)|*.x|..." as the file dialog's name filters.
 QStringList NameFilters(const char* filter) {
@@ -85,31 +78,14 @@ QStringList NameFilters(const char* filter) {
 
 }  // namespace
 
-// Marks the window busy for the length of a flow that runs inside an operation.
-class CZentrimDlg::CBusy {
-public:
-    explicit CBusy(CZentrimDlg& window) : m_window(window) { ++m_window.m_nBusy; }
-    ~CBusy() { --m_window.m_nBusy; }
-    CBusy(const CBusy&) = delete;
-    CBusy& operator=(const CBusy&) = delete;
-
-private:
-    CZentrimDlg& m_window;
-};
-
 CZentrimDlg::PageFactory CZentrimDlg::ProgramPages() {
-    return [](uint32_t index, CZentrimDlg* window, IFRynFPGA* module) -> CDlgRynFPGA* {
-        switch (index) {
-            case 0:  // Ryn412
-                return new CDlgRyn412(window, static_cast<IFRyn412*>(module));
-            case 1:  // Ryn427
-                return new CDlgRyn427(window, static_cast<IFRyn427*>(module));
-            case 2:  // Ryn448
-                return new CDlgRyn448(window, static_cast<IFRyn448*>(module));
-            case 3:  // Ryn455
-                return new CDlgRyn455(window, static_cast<IFRyn455*>(module));
-            case 4:  // Ryn479
-                return new CDlgRyn479(window, static_cast<IFRyn479*>(module));
+    return [](zentrim::ModelId model, IPageHost* host, IFRynFPGA* module) -> CDlgRynFPGA* {
+        switch (model) {
+#define RYN_PAGE_CASE(name, interface, label, key, command, page, paged, commands) \
+    RYN_IF(paged, case zentrim::ModelId::k##name                                   \
+           : return new CDlg##name(host, static_cast<interface*>(module));)
+            RYN_MODEL_ROWS(RYN_PAGE_CASE)
+#undef RYN_PAGE_CASE
             default:
                 return nullptr;
         }
@@ -128,6 +104,10 @@ CZentrimDlg::CZentrimDlg(QWidget* parent, PageFactory pages)
 }
 
 CZentrimDlg::~CZentrimDlg() {
+    // The session waits for a running action; its reports then go nowhere.
+    if (m_session != nullptr) {
+        m_session->Wait();
+    }
     // The pages point at the module objects: they go first.
     for (CDlgRynFPGA*& page : m_pPages) {
         delete page;
@@ -179,6 +159,26 @@ void CZentrimDlg::BuildTemplate() {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CZentrimDlg::accept);
 
+    // Between Reset and the help button: shown while a long read or configuration runs.
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName("progress");
+    m_progressBar->setGeometry(units.ToPixels({58, 261, 90, 12}));
+    m_progressBar->setTextVisible(false);
+    m_progressBar->hide();
+    m_progressText = new QLabel(this);
+    m_progressText->setObjectName("progressText");
+    m_progressText->setGeometry(units.ToPixels({152, 262, 138, 10}));
+    m_progressText->hide();
+    m_btnStop = new QPushButton("Stop", this);
+    m_btnStop->setObjectName("stop");
+    m_btnStop->setGeometry(units.ToPixels({292, 260, 44, 14}));
+    m_btnStop->setAutoDefault(false);
+    m_btnStop->hide();
+    connect(m_btnStop, &QPushButton::clicked, this, &CZentrimDlg::OnStop);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(kProgressTickMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &CZentrimDlg::ShowProgress);
+
     const int row =
         m_tabPages->fontMetrics().height() +
         m_tabPages->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, m_tabPages);
@@ -213,53 +213,41 @@ bool CZentrimDlg::OnInitDialog() {
     const int tabHeight = m_pTabArea->height();
     const int pageTop = m_tabPages->height() + 5;
 
-    IFRynFPGA* modules[zentrim::kModuleCount] = {m_pRyn412, m_pRyn427, m_pRyn448, m_pRyn455,
-                                                 m_pRyn479};
-    for (uint32_t i = 0; i < zentrim::kModuleCount; ++i) {
-        m_pPages[i] = m_pageFactory ? m_pageFactory(i, this, modules[i]) : nullptr;
+    for (uint32_t i = 0; i < zentrim::kPageCount; ++i) {
+        const zentrim::ModelId model = zentrim::kPagedModels[i];
+        m_pPages[i] = m_pageFactory ? m_pageFactory(model, this, m_session->Object(model)) : nullptr;
     }
-    for (uint32_t i = 0; i < zentrim::kModuleCount; ++i) {
+    for (uint32_t i = 0; i < zentrim::kPageCount; ++i) {
         CDlgRynFPGA* page = m_pPages[i];
         if (page == nullptr) {
             continue;
         }
         const QSignalBlocker quiet(m_tabPages);
-        m_tabPages->insertTab(m_tabPages->count(), zentrim::kModules[i].tabLabel);
+        m_tabPages->insertTab(m_tabPages->count(), zentrim::Row(zentrim::kPagedModels[i]).label);
         page->Create(m_pTabArea);
         page->setGeometry(2, pageTop, tabWidth - 4, tabHeight - 2 - pageTop);
         page->setVisible(i == 0);
         page->LoadSettings();
     }
     LoadTab();
-    for (uint32_t i = 0; i < zentrim::kModuleCount; ++i) {
-        InstallCallback(i);
-    }
     return true;
 }
 
 int CZentrimDlg::OpenLibraryObjects() {
-    if (m_pLoader != nullptr) {
+    if (m_session != nullptr) {
         return 0;
     }
     try {
-        m_pLoader = new CRynFPGALoad();
-        if (m_pFPGA == nullptr && (m_pFPGA = m_pLoader->RynFPGAOpen(0)) == nullptr) {
+        m_session = std::make_unique<zentrim::Session>(
+            static_cast<zentrim::ISessionListener&>(*this), zentrim::Session::Options{});
+        if (m_session->Generic() == nullptr) {
             return 1;
         }
-        if (m_pRyn412 == nullptr && (m_pRyn412 = m_pLoader->Ryn412Open(0)) == nullptr) {
-            return 1;
-        }
-        if (m_pRyn427 == nullptr && (m_pRyn427 = m_pLoader->Ryn427Open(0)) == nullptr) {
-            return 1;
-        }
-        if (m_pRyn448 == nullptr && (m_pRyn448 = m_pLoader->Ryn448Open(0)) == nullptr) {
-            return 1;
-        }
-        if (m_pRyn455 == nullptr && (m_pRyn455 = m_pLoader->Ryn455Open(0)) == nullptr) {
-            return 1;
-        }
-        if (m_pRyn479 == nullptr && (m_pRyn479 = m_pLoader->Ryn479Open(0)) == nullptr) {
-            return 1;
+        // Every paged model's object, in the order of the tabs, with its send reports.
+        for (const zentrim::ModelId model : zentrim::kPagedModels) {
+            if (m_session->Object(model) == nullptr) {
+                return 1;
+            }
         }
     } catch (const RYNExc& error) {
         ShowStartupError(std::string("Error: ") + error.szText +
@@ -270,22 +258,7 @@ int CZentrimDlg::OpenLibraryObjects() {
 }
 
 void CZentrimDlg::CloseLibraryObjects() {
-    if (m_pLoader != nullptr) {
-        m_pLoader->RynFPGAClose(m_pFPGA);
-        m_pLoader->Ryn412Close(m_pRyn412);
-        m_pLoader->Ryn427Close(m_pRyn427);
-        m_pLoader->Ryn448Close(m_pRyn448);
-        m_pLoader->Ryn455Close(m_pRyn455);
-        m_pLoader->Ryn479Close(m_pRyn479);
-    }
-    delete m_pLoader;
-    m_pLoader = nullptr;
-    m_pFPGA = nullptr;
-    m_pRyn412 = nullptr;
-    m_pRyn427 = nullptr;
-    m_pRyn448 = nullptr;
-    m_pRyn455 = nullptr;
-    m_pRyn479 = nullptr;
+    m_session.reset();
 }
 
 void CZentrimDlg::EndProcess(int status) {
@@ -337,18 +310,6 @@ void CZentrimDlg::AppendLog(const std::string& text) {
     line += text;
     m_strLog += line;
     m_editLog->AppendText(QString::fromStdString(line));
-    PumpMessages();
-}
-
-void CZentrimDlg::PumpMessages() {
-    // The window's own posted commands go at once, so that every notification is logged before
-    // the library goes on. Input, timers and paints are looked at no more than once a
-    // millisecond: a long run of lines would otherwise spend most of its time polling.
-    QCoreApplication::sendPostedEvents();
-    if (!m_pumpClock.isValid() || m_pumpClock.nsecsElapsed() >= kFullPumpIntervalNs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        m_pumpClock.start();
-    }
 }
 
 std::string CZentrimDlg::BrowseFile(const char* filter) {
@@ -363,44 +324,6 @@ std::string CZentrimDlg::BrowseFile(const char* filter) {
     return dialog.selectedFiles().first().toStdString();
 }
 
-int32_t CZentrimDlg::GetEditInt(QLineEdit* edit, const std::string& defaultText) {
-    std::string text = edit->text().toStdString();
-    if (text.empty()) {
-        edit->setText(QString::fromStdString(defaultText));
-        text = defaultText;
-    }
-    return zentrim::ParseLeadingInt(text);
-}
-
-float CZentrimDlg::GetEditFloat(QLineEdit* edit, const std::string& defaultText) {
-    std::string text = edit->text().toStdString();
-    if (text.empty()) {
-        edit->setText(QString::fromStdString(defaultText));
-        text = defaultText;
-    }
-    return zentrim::ParseLeadingFloat(text);
-}
-
-void CZentrimDlg::SetEditInt(QLineEdit* edit, int32_t value) {
-    edit->setText(QString::fromStdString(zentrim::FormatInt(value)));
-}
-
-void CZentrimDlg::SetEditFloat(QLineEdit* edit, float value) {
-    edit->setText(QString::fromStdString(zentrim::FormatFloat2(value)));
-}
-
-std::string CZentrimDlg::GetCurrentDir() {
-    std::string dir;
-    if (char* cwd = ::getcwd(nullptr, 0)) {
-        dir = cwd;
-        std::free(cwd);
-    }
-    if (dir.empty() || dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 std::string CZentrimDlg::GetInstallDir() {
     CRegEdit reg(zentrim::kVendorKey, zentrim::kPackageKeyName);
     std::string dir;
@@ -410,37 +333,19 @@ std::string CZentrimDlg::GetInstallDir() {
     return dir;
 }
 
-IFRynFPGA* CZentrimDlg::ModuleObject(uint32_t moduleIndex) const {
-    switch (moduleIndex) {
-        case 0:
-            return m_pRyn412;
-        case 1:
-            return m_pRyn427;
-        case 2:
-            return m_pRyn448;
-        case 3:
-            return m_pRyn455;
-        case 4:
-            return m_pRyn479;
-        default:
-            return nullptr;
+IFRynFPGA* CZentrimDlg::ModuleObject(uint32_t pageIndex) const {
+    if (m_session == nullptr || pageIndex >= zentrim::kPageCount) {
+        return nullptr;
     }
+    return m_session->Object(zentrim::kPagedModels[pageIndex]);
 }
 
-CDlgRynFPGA* CZentrimDlg::Page(uint32_t moduleIndex) const {
-    return moduleIndex < zentrim::kModuleCount ? m_pPages[moduleIndex] : nullptr;
+IFRynFPGA* CZentrimDlg::GenericObject() const {
+    return m_session != nullptr ? m_session->Generic() : nullptr;
 }
 
-void CZentrimDlg::InstallCallback(uint32_t moduleIndex) {
-    if (IFRynFPGA* module = ModuleObject(moduleIndex)) {
-        module->SetCallback(kSendCallbacks[moduleIndex], this);
-    }
-}
-
-void CZentrimDlg::RemoveCallback(uint32_t moduleIndex) {
-    if (IFRynFPGA* module = ModuleObject(moduleIndex)) {
-        module->SetCallback(nullptr, this);
-    }
+CDlgRynFPGA* CZentrimDlg::Page(uint32_t pageIndex) const {
+    return pageIndex < zentrim::kPageCount ? m_pPages[pageIndex] : nullptr;
 }
 
 void CZentrimDlg::EnableAllParameters(bool enable) {
@@ -459,82 +364,161 @@ void CZentrimDlg::EnableAllActions(bool enable) {
     }
 }
 
-void CZentrimDlg::OnModuleSent(uint32_t moduleIndex, uint32_t word) {
-    if (moduleIndex >= zentrim::kModuleCount) {
-        return;
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+bool CZentrimDlg::StartAction(zentrim::Session::Work work, ActionDone done) {
+    if (m_nBusy > 0 || m_session == nullptr) {
+        return false;
     }
-    m_strSent.push_back(zentrim::SendLine(moduleIndex, word));
-    QCoreApplication::postEvent(this,
-                                new CCommandEvent(zentrim::kModules[moduleIndex].sendCommandId));
-    PumpMessages();
+    // The settings are read here, on the window's thread, where they are also written.
+    m_session->SetReadTimeout(zentrim::ReadTimeout::FromSettings());
+    if (!m_session->Start(std::move(work))) {
+        return false;
+    }
+    ++m_nBusy;
+    m_actionDone = std::move(done);
+    m_bHaveProgress = false;
+    m_actionClock.start();
+    m_progressTimer->start();
+    return true;
 }
 
-void CZentrimDlg::OnSendMessage(uint32_t) {
-    if (m_strSent.empty()) {
+void CZentrimDlg::OnReset() {
+    if (IsBusy()) {
         return;
     }
-    const std::string line = std::move(m_strSent.front());
-    m_strSent.pop_front();
-    AppendLog(line);
+    const bool started = StartAction([](zentrim::ActionContext& context) { return context.Reset(); },
+                                     [this](const zentrim::ActionResult&) {
+                                         EnableAllParameters(true);
+                                         EnableAllActions(true);
+                                     });
+    if (started) {
+        EnableAllParameters(false);
+        EnableAllActions(false);
+    }
+}
+
+void CZentrimDlg::OnStop() {
+    if (m_session != nullptr && IsBusy()) {
+        m_btnStop->setEnabled(false);
+        m_session->Stop();
+    }
+}
+
+void CZentrimDlg::ShowProgress() {
+    if (!m_bHaveProgress || m_actionClock.elapsed() < kProgressDelayMs) {
+        return;
+    }
+    const double seconds = static_cast<double>(m_actionClock.elapsed()) / 1000.0;
+    if (m_lastProgress.kind == zentrim::Progress::Kind::kConfigure) {
+        // One transfer in the library: no partial count, so a busy bar and the time.
+        m_progressBar->setRange(0, 0);
+        m_progressText->setText(QString::fromStdString(zentrim::ConfigureProgressText(seconds)));
+    } else {
+        m_progressBar->setRange(0, 1000);
+        const uint64_t total = std::max<uint64_t>(m_lastProgress.total, 1);
+        m_progressBar->setValue(static_cast<int>(m_lastProgress.done * 1000 / total));
+        m_progressText->setText(QString::fromStdString(
+            zentrim::ReadProgressText(m_lastProgress.done, m_lastProgress.total, seconds)));
+    }
+    if (!m_progressBar->isVisible()) {
+        m_btnStop->setEnabled(true);
+        m_progressBar->show();
+        m_progressText->show();
+        m_btnStop->show();
+    }
+}
+
+void CZentrimDlg::HideProgress() {
+    m_progressTimer->stop();
+    m_progressBar->hide();
+    m_progressText->hide();
+    m_btnStop->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session reports: queued by whichever thread reports them, shown here in their order
+
+void CZentrimDlg::OnLogCleared() {
+    Queue({Report::Kind::kCleared, {}, {}, {}}, kShowReportsId);
+}
+
+void CZentrimDlg::OnLogLine(const std::string& text) {
+    Queue({Report::Kind::kLine, text, {}, {}}, kShowReportsId);
+}
+
+void CZentrimDlg::OnSent(std::optional<zentrim::ModelId> model, uint32_t word) {
+    if (!model) {
+        return;
+    }
+    Queue({Report::Kind::kSent, zentrim::SendLine(*model, word), {}, {}},
+          zentrim::Row(*model).sendCommandId);
+}
+
+void CZentrimDlg::OnProgress(const zentrim::Progress& progress) {
+    Queue({Report::Kind::kProgress, {}, progress, {}}, kShowReportsId);
+}
+
+void CZentrimDlg::OnFinished(const zentrim::ActionResult& result) {
+    Queue({Report::Kind::kFinished, {}, {}, result}, kShowReportsId);
+}
+
+void CZentrimDlg::Queue(Report report, uint32_t commandId) {
+    bool post = false;
+    {
+        const std::lock_guard lock(m_reportsLock);
+        m_reports.push_back(std::move(report));
+        post = !m_bShowPosted;
+        m_bShowPosted = true;
+    }
+    // The reporting thread never waits for the window: one posted command shows every report
+    // queued until it is handled.
+    if (post) {
+        QCoreApplication::postEvent(this, new CCommandEvent(commandId));
+    }
+}
+
+void CZentrimDlg::ShowReports() {
+    std::deque<Report> reports;
+    {
+        const std::lock_guard lock(m_reportsLock);
+        reports.swap(m_reports);
+        m_bShowPosted = false;
+    }
+    for (Report& report : reports) {
+        switch (report.kind) {
+            case Report::Kind::kCleared:
+                ClearLog();
+                break;
+            case Report::Kind::kLine:
+            case Report::Kind::kSent:
+                AppendLog(report.text);
+                break;
+            case Report::Kind::kProgress:
+                m_lastProgress = report.progress;
+                m_bHaveProgress = true;
+                break;
+            case Report::Kind::kFinished: {
+                HideProgress();
+                ActionDone done = std::move(m_actionDone);
+                m_actionDone = nullptr;
+                if (done) {
+                    done(report.result);
+                }
+                m_nBusy = 0;
+                break;
+            }
+        }
+    }
 }
 
 bool CZentrimDlg::event(QEvent* event) {
     if (event->type() == CCommandEvent::Type()) {
-        const uint32_t id = static_cast<CCommandEvent*>(event)->Id();
-        for (const zentrim::ModuleInfo& module : zentrim::kModules) {
-            if (module.sendCommandId == id) {
-                OnSendMessage(id);
-            }
-        }
+        ShowReports();
         return true;
     }
     return QDialog::event(event);
-}
-
-bool CZentrimDlg::BeginOperation() {
-    if (m_nBusy > 0) {
-        return false;
-    }
-    ++m_nBusy;
-    return true;
-}
-
-void CZentrimDlg::EndOperation() {
-    if (m_nBusy > 0) {
-        --m_nBusy;
-    }
-}
-
-int CZentrimDlg::ConfigureFPGA(const char* path, bool quick) {
-    CBusy busy(*this);
-    return zentrim::ConfigureFpgaFlow(m_pFPGA, *this, path, quick);
-}
-
-int CZentrimDlg::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
-    CBusy busy(*this);
-    if (m_pFPGA == nullptr) {
-        return 1;
-    }
-    return zentrim::ReadDataFlow(m_pFPGA, *this, buffer, bytes, link,
-                                 zentrim::ReadTimeout::FromSettings());
-}
-
-int CZentrimDlg::StoreData(const char* file, const void* buffer, uint32_t bytes,
-                           uint32_t bitsPerSample) {
-    CBusy busy(*this);
-    return zentrim::StoreDataFlow(m_pFPGA, *this, file, buffer, bytes, bitsPerSample);
-}
-
-void CZentrimDlg::OnReset() {
-    if (m_pFPGA == nullptr || !BeginOperation()) {
-        return;
-    }
-    EnableAllParameters(false);
-    EnableAllActions(false);
-    zentrim::ResetFlow(m_pFPGA, *this);
-    EnableAllParameters(true);
-    EnableAllActions(true);
-    EndOperation();
 }
 
 void CZentrimDlg::OnHelpButton() {

@@ -1,6 +1,6 @@
-// The program's main window: owns the module library's loader, the generic module object, one
-// object and one page per paged model, the tabs and the log pane, and offers the pages their
-// services and the three library flows.
+// The program's main window: a view over the session. It holds the tabs with one page per paged
+// model, the log pane and the progress row, starts the session's actions for the pages and for
+// Reset, and shows what the session reports, in order, on its own thread.
 #pragma once
 
 #include <QDialog>
@@ -10,27 +10,30 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
-#include "IFRynModels.h"
-#include "ModuleFlows.h"
-#include "SendLine.h"
+#include "ModelTable.h"
+#include "PageHost.h"
+#include "Session.h"
 
 class CDlgRynFPGA;
 class CLogPane;
-class CRynFPGALoad;
-class QLineEdit;
+class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTabBar;
+class QTimer;
 
-class CZentrimDlg : public QDialog, public zentrim::ILogSink {
+class CZentrimDlg : public QDialog, public IPageHost, private zentrim::ISessionListener {
     Q_OBJECT
 public:
-    // Makes the page of a module index (0 to 4), not yet a window; null when the program has no
-    // page for it.
-    using PageFactory = std::function<CDlgRynFPGA*(uint32_t moduleIndex, CZentrimDlg* mainWindow,
-                                                   IFRynFPGA* module)>;
+    // Makes the page of a paged model over its object, not yet a window; null when the program
+    // has no page for it.
+    using PageFactory =
+        std::function<CDlgRynFPGA*(zentrim::ModelId model, IPageHost* host, IFRynFPGA* module)>;
     static PageFactory ProgramPages();
 
     explicit CZentrimDlg(QWidget* parent = nullptr, PageFactory pages = ProgramPages());
@@ -44,26 +47,21 @@ public:
     void ShowPage(int index);
     void LoadTab();
     void SaveTab();
+
+    // IPageHost
+    bool StartAction(zentrim::Session::Work work, ActionDone done) override;
+    bool IsBusy() const override { return m_nBusy > 0; }
     void ClearLog() override;
-    void AppendLog(const std::string& text) override;
-    void PumpMessages();
-    std::string BrowseFile(const char* filter);
-    int32_t GetEditInt(QLineEdit* edit, const std::string& defaultText);
-    float GetEditFloat(QLineEdit* edit, const std::string& defaultText);
-    void SetEditInt(QLineEdit* edit, int32_t value);
-    void SetEditFloat(QLineEdit* edit, float value);
-    std::string GetCurrentDir();
-    std::string GetInstallDir();
-    void InstallCallback(uint32_t moduleIndex);
-    void RemoveCallback(uint32_t moduleIndex);
+    void AddLog(const std::string& text) override { AppendLog(text); }
+    std::string BrowseFile(const char* filter) override;
+    std::string GetInstallDir() override;
+
+    void AppendLog(const std::string& text);
     void EnableAllParameters(bool enable);
     void EnableAllActions(bool enable);
 
-    int ConfigureFPGA(const char* path, bool quick);
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link);
-    int StoreData(const char* file, const void* buffer, uint32_t bytes, uint32_t bitsPerSample);
-
     void OnReset();
+    void OnStop();
     void OnHelpButton();
     void OnOK();
     void OnCancel();
@@ -72,24 +70,19 @@ public:
     void accept() override;
     void reject() override;
 
-    // One operation at a time: while a flow, a page action or Reset runs, every other action of
-    // the window is refused. BeginOperation is false when one is running already.
-    bool IsBusy() const { return m_nBusy > 0; }
-    bool BeginOperation();
-    void EndOperation();
-
     // For tests and pages.
-    IFRynFPGA* ModuleObject(uint32_t moduleIndex) const;
-    IFRynFPGA* GenericObject() const { return m_pFPGA; }
-    CDlgRynFPGA* Page(uint32_t moduleIndex) const;
+    zentrim::Session* GetSession() const { return m_session.get(); }
+    IFRynFPGA* ModuleObject(uint32_t pageIndex) const;
+    IFRynFPGA* GenericObject() const;
+    CDlgRynFPGA* Page(uint32_t pageIndex) const;
     QTabBar* Tabs() const { return m_tabPages; }
     CLogPane* LogPane() const { return m_editLog; }
     const std::string& LogText() const { return m_strLog; }
     QMenu* SystemMenu() const { return m_pSystemMenu; }
     const QIcon& ProgramIcon() const { return m_hIcon; }
-
-    // The send notification of module index i for one word (what the library's callback calls).
-    void OnModuleSent(uint32_t moduleIndex, uint32_t word);
+    QProgressBar* ProgressBar() const { return m_progressBar; }
+    QLabel* ProgressText() const { return m_progressText; }
+    QPushButton* StopButton() const { return m_btnStop; }
 
 protected:
     // Ends the process at once; tests replace it.
@@ -103,30 +96,51 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildTemplate();
-    void OnSendMessage(uint32_t commandId);
+    // What the session reported, waiting for the window's thread.
+    struct Report {
+        enum class Kind { kCleared, kLine, kSent, kProgress, kFinished };
+        Kind kind = Kind::kLine;
+        std::string text;
+        zentrim::Progress progress;
+        zentrim::ActionResult result;
+    };
 
-    class CBusy;
+    // ISessionListener: queued, then shown by ShowReports on the window's thread.
+    void OnLogCleared() override;
+    void OnLogLine(const std::string& text) override;
+    void OnSent(std::optional<zentrim::ModelId> model, uint32_t word) override;
+    void OnProgress(const zentrim::Progress& progress) override;
+    void OnFinished(const zentrim::ActionResult& result) override;
+    void Queue(Report report, uint32_t commandId);
+    void ShowReports();
+
+    void BuildTemplate();
+    void ShowProgress();
+    void HideProgress();
 
     QPushButton* m_btnHelp = nullptr;
     CLogPane* m_editLog = nullptr;
     QTabBar* m_tabPages = nullptr;
     QWidget* m_pTabArea = nullptr;
-    IFRyn412* m_pRyn412 = nullptr;
-    IFRyn427* m_pRyn427 = nullptr;
-    IFRyn448* m_pRyn448 = nullptr;
-    IFRyn455* m_pRyn455 = nullptr;
-    IFRyn479* m_pRyn479 = nullptr;
-    std::array<CDlgRynFPGA*, zentrim::kModuleCount> m_pPages{};
-    CRynFPGALoad* m_pLoader = nullptr;
-    IFRynFPGA* m_pFPGA = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QLabel* m_progressText = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    std::array<CDlgRynFPGA*, zentrim::kPageCount> m_pPages{};
+    std::unique_ptr<zentrim::Session> m_session;
     std::string m_strLog;
-    // Notifications waiting for their posted command, oldest first: each is logged once, in
-    // order, however many arrive before the window handles the first.
-    std::deque<std::string> m_strSent;
     QIcon m_hIcon;
     QMenu* m_pSystemMenu = nullptr;
     PageFactory m_pageFactory;
+
+    // The operation that runs: set when it starts, cleared once its end has been shown.
     int m_nBusy = 0;
-    QElapsedTimer m_pumpClock;
+    ActionDone m_actionDone;
+    QElapsedTimer m_actionClock;
+    zentrim::Progress m_lastProgress;
+    bool m_bHaveProgress = false;
+
+    std::mutex m_reportsLock;
+    std::deque<Report> m_reports;
+    bool m_bShowPosted = false;
 };

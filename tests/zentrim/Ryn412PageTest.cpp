@@ -21,7 +21,7 @@
 #include "ModuleLibrary.h"
 #include "PageControls.h"
 #include "RynSim.h"
-#include "SendLine.h"
+#include "ModelTable.h"
 #include "ZentrimDlg.h"
 
 using rynsim::Carrier;

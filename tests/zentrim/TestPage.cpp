@@ -7,7 +7,7 @@
 
 #include "ControlIds.h"
 #include "RegEdit.h"
-#include "SendLine.h"
+#include "ModelTable.h"
 
 namespace {
 constexpr int kInputs[] = {IDC_BITSTREAM, IDC_QUICK_CONFIGURATION, IDC_SAVE_FILE, IDC_BYTES};
