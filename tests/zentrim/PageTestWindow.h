@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ActionWait.h"
 #include "ControlIds.h"
 #include "LogPane.h"
 #include "RegEdit.h"

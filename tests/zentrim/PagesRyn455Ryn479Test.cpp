@@ -12,6 +12,7 @@
 #include <QTest>
 #include <memory>
 
+#include "ActionWait.h"
 #include "ControlIds.h"
 #include "DlgRyn455.h"
 #include "DlgRyn479.h"
@@ -49,6 +50,7 @@ T* Control(const QWidget* page, int id) {
 
 void Click(const QWidget* page, int id) {
     Control<QPushButton>(page, id)->click();
+    QVERIFY(WaitForActions());
 }
 
 QString Text(const QWidget* page, int id) {

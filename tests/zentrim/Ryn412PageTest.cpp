@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ActionWait.h"
 #include "ControlIds.h"
 #include "DlgRyn412.h"
 #include "ModuleFlows.h"
@@ -115,7 +116,10 @@ private:
         }
         return control;
     }
-    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
+    void Click(int id) {
+        QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton);
+        QVERIFY(WaitForActions());
+    }
     void SetText(int id, const QString& text) { Control<QLineEdit>(id)->setText(text); }
     QString Text(int id) const { return Control<QLineEdit>(id)->text(); }
     void Select(int id, int index) { Control<QComboBox>(id)->setCurrentIndex(index); }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "ActionWait.h"
 #include "DlgRyn427.h"
 #include "PageTestWindow.h"
 #include "ProgramKeys.h"
@@ -28,7 +29,10 @@ private slots:
 
 private:
     CDlgRyn427* Page() const { return static_cast<CDlgRyn427*>(m_window->Page(1)); }
-    void Click(int id) { PageControl(Page(), id)->click(); }
+    void Click(int id) {
+        PageControl(Page(), id)->click();
+        QVERIFY(WaitForActions());
+    }
     void SetText(int id, const QString& text) { PageControl<QLineEdit>(Page(), id)->setText(text); }
     QString Text(int id) const { return PageControl<QLineEdit>(Page(), id)->text(); }
 

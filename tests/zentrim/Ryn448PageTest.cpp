@@ -2,6 +2,7 @@
 // the module received, the field rules and the settings it shares with the RYN412 page's key.
 #include <QTest>
 
+#include "ActionWait.h"
 #include "DlgRyn448.h"
 #include "PageTestWindow.h"
 #include "ProgramKeys.h"
@@ -26,7 +27,10 @@ private slots:
 
 private:
     CDlgRyn448* Page() const { return static_cast<CDlgRyn448*>(m_window->Page(2)); }
-    void Click(int id) { PageControl(Page(), id)->click(); }
+    void Click(int id) {
+        PageControl(Page(), id)->click();
+        QVERIFY(WaitForActions());
+    }
     void SetText(int id, const QString& text) { PageControl<QLineEdit>(Page(), id)->setText(text); }
     QString Text(int id) const { return PageControl<QLineEdit>(Page(), id)->text(); }
     bool Enabled(int id) const { return Page()->GetDlgItem(id)->isEnabled(); }

@@ -14,9 +14,9 @@ constexpr int kInputs[] = {IDC_BITSTREAM, IDC_QUICK_CONFIGURATION, IDC_SAVE_FILE
 constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_ACQUIRE_DATA};
 }  // namespace
 
-CTestPage::CTestPage(uint32_t moduleIndex, CZentrimDlg* mainWindow, IFRynFPGA* module)
-    : CDlgRynFPGA(zentrim::kModules[moduleIndex].pageTemplateId, mainWindow),
-      m_nModuleIndex(moduleIndex),
+CTestPage::CTestPage(zentrim::ModelId model, IPageHost* host, IFRynFPGA* module)
+    : CDlgRynFPGA(zentrim::Row(model).pageTemplateId, host),
+      m_model(model),
       m_pModule(module) {}
 
 void CTestPage::BuildTemplate() {
@@ -37,7 +37,7 @@ void CTestPage::BuildTemplate() {
 
 void CTestPage::SaveSettings() {
     m_calls.push_back("SaveSettings");
-    CRegEdit reg("SOFTWARE\\Vantrel\\RYN7712\\Zentrim", zentrim::kModules[m_nModuleIndex].tabLabel);
+    CRegEdit reg("SOFTWARE\\Vantrel\\RYN7712\\Zentrim", zentrim::Row(m_model).label);
     reg.SetString("Bitstream", ControlText(IDC_BITSTREAM));
     reg.SetString("Bytes", ControlText(IDC_BYTES));
     reg.SetDWORD("Quick", IsChecked(IDC_QUICK_CONFIGURATION) ? 1 : 0);
@@ -45,7 +45,7 @@ void CTestPage::SaveSettings() {
 
 void CTestPage::LoadSettings() {
     m_calls.push_back("LoadSettings");
-    CRegEdit reg("SOFTWARE\\Vantrel\\RYN7712\\Zentrim", zentrim::kModules[m_nModuleIndex].tabLabel);
+    CRegEdit reg("SOFTWARE\\Vantrel\\RYN7712\\Zentrim", zentrim::Row(m_model).label);
     std::string text;
     if (reg.GetString("Bitstream", &text) == kRegOk) {
         SetControlText(IDC_BITSTREAM, text);
@@ -88,21 +88,20 @@ void CTestPage::SetPageState(uint32_t state) {
 }
 
 void CTestPage::OnAcquireData() {
-    CAction action(*this);
-    if (!action) {
+    if (IsBusy()) {
         m_calls.push_back("AcquireRefused");
         return;
     }
-    ClearLog();
-    AddLog("\r\n* Acquiring data ...");
-    SetPageState(kPageAcquiring);
-    if (m_actionHook) {
-        m_actionHook();
-    }
     const auto bytes =
         static_cast<uint32_t>(GetEditInt(FindControl<QLineEdit>(this, IDC_BYTES), "16"));
-    std::vector<uint8_t> buffer(bytes);
-    const int failed = ReadData(buffer.data(), bytes, 0);
-    SetPageState(kPageIdle);
-    AddLog(failed ? "ERROR: Failed to acquire data" : "Acquisition done.");
+    const bool started = RunAction(kPageAcquiring, "\r\n* Acquiring data ...",
+                                   [bytes](zentrim::ActionContext& context) {
+                                       std::vector<uint8_t> buffer(bytes);
+                                       const int failed = context.ReadData(buffer.data(), bytes, 0);
+                                       return Outcome(failed, "ERROR: Failed to acquire data",
+                                                      "Acquisition done.");
+                                   });
+    if (started && m_actionHook) {
+        m_actionHook();
+    }
 }

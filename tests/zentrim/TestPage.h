@@ -8,11 +8,12 @@
 
 #include "DlgRynFPGA.h"
 #include "IFRynFPGA.h"
+#include "ModelTable.h"
 
 class CTestPage : public CDlgRynFPGA {
     Q_OBJECT
 public:
-    CTestPage(uint32_t moduleIndex, CZentrimDlg* mainWindow, IFRynFPGA* module);
+    CTestPage(zentrim::ModelId model, IPageHost* host, IFRynFPGA* module);
 
     void SaveSettings() override;
     void LoadSettings() override;
@@ -22,10 +23,11 @@ public:
     void EnableActions(bool enable) override;
     void SetPageState(uint32_t state) override;
 
-    // "Acquire data": reads the byte count over the comport, after running the hook.
+    // "Acquire data": reads the byte count over the comport on the session's worker; the hook
+    // runs once the action has started.
     void OnAcquireData();
 
-    uint32_t m_nModuleIndex;
+    zentrim::ModelId m_model;
     IFRynFPGA* m_pModule;
     std::vector<std::string> m_calls;
     std::vector<uint32_t> m_states;

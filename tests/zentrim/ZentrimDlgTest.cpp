@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "ActionWait.h"
 #include "ControlIds.h"
 #include "LogPane.h"
 #include "ModuleLibrary.h"
@@ -31,8 +32,8 @@ using rynsim::Link;
 class CTestWindow : public CZentrimDlg {
 public:
     CTestWindow()
-        : CZentrimDlg(nullptr, [](uint32_t index, CZentrimDlg* window, IFRynFPGA* module) {
-              return new CTestPage(index, window, module);
+        : CZentrimDlg(nullptr, [](zentrim::ModelId model, IPageHost* host, IFRynFPGA* module) {
+              return new CTestPage(model, host, module);
           }) {}
     CTestPage* TestPage(uint32_t index) const { return static_cast<CTestPage*>(Page(index)); }
 
@@ -163,11 +164,12 @@ void ZentrimDlgTest::startupInsertsTheTabsLoadsTheSettingsAndInstallsTheCallback
                                                    "SetDefaultValues", "ReadParameters",
                                                    "LoadSettings"};
         QCOMPARE(page->m_calls, expected);
+        // Its words are reported: the session's callback is installed.
         SendCallback fn = nullptr;
         void* context = nullptr;
         page->m_pModule->GetCallback(&fn, &context);
         QVERIFY(fn != nullptr);
-        QCOMPARE(context, static_cast<void*>(window));
+        QVERIFY(context != nullptr);
     }
     QCOMPARE(Control<QLineEdit>(window->TestPage(1), IDC_BYTES)->text(), QString("4096"));
     QCOMPARE(Control<QLineEdit>(window->TestPage(0), IDC_BYTES)->text(), QString("16"));
@@ -277,6 +279,7 @@ void ZentrimDlgTest::resetLeavesExactlyItsLines() {
     window->AppendLog("earlier");
     window->TestPage(2)->m_calls.clear();
     Control(window, IDC_RESET)->click();
+    QVERIFY(WaitForActions());
     QCOMPARE(PaneLines(*window),
              QStringList({"", "", "Resetting TIM and carrier board ...", "Done"}));
     QCOMPARE(window->LogText(), std::string("\r\n\r\nResetting TIM and carrier board ...\r\nDone"));
@@ -295,6 +298,7 @@ void ZentrimDlgTest::aFailingResetIsReportedAndThePagesComeBack() {
     failure.text = "module reset refused";
     rynsim::SetOperationError(Carrier::kPci, 0, rynsim::Operation::kResetModule, failure);
     Control(window, IDC_RESET)->click();
+    QVERIFY(WaitForActions());
     QCOMPARE(PaneLines(*window), QStringList({"", "", "Resetting TIM and carrier board ...",
                                               "ERROR: module reset refused"}));
     QVERIFY(Control(window->TestPage(0), IDC_CONFIGURE_FPGA)->isEnabled());
@@ -308,6 +312,7 @@ void ZentrimDlgTest::aSentWordIsLoggedWithItsModel() {
     window->ClearLog();
     window->ModuleObject(3)->WriteRegister(0x000000C7);  // goes out as 0x100000C7
     window->ModuleObject(0)->WriteRegister(0x00010002);
+    QVERIFY(WaitForActions());
     QCOMPARE(PaneLines(*window),
              QStringList({"", "Sending to RYN455: 0x100000c7", "Sending to RYN412: 0x10010002"}));
 }
@@ -320,7 +325,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_window && event->type() >= QEvent::User && !m_bDone) {
             m_bDone = true;
-            m_window->OnModuleSent(3, 2);
+            m_window->ModuleObject(3)->WriteRegister(2);
         }
         return false;
     }
@@ -336,10 +341,11 @@ void ZentrimDlgTest::twoNotificationsBeforeTheFirstIsHandledAreBothLoggedOnce() 
     window->ClearLog();
     SecondWordInjector injector(window);
     window->installEventFilter(&injector);
-    window->OnModuleSent(3, 1);
+    window->ModuleObject(3)->WriteRegister(1);
+    QVERIFY(WaitForActions());
     window->removeEventFilter(&injector);
     QCOMPARE(PaneLines(*window),
-             QStringList({"", "Sending to RYN455: 0x00000001", "Sending to RYN455: 0x00000002"}));
+             QStringList({"", "Sending to RYN455: 0x10000001", "Sending to RYN455: 0x10000002"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,6 +413,7 @@ void ZentrimDlgTest::configureFpgaLogsItsLinesAndLocksTheBitstreamMeanwhile() {
     });
     page->m_states.clear();
     Control(page, IDC_CONFIGURE_FPGA)->click();
+    QVERIFY(WaitForActions());
     QCOMPARE(PaneLines(*window),
              QStringList({"", "", "* Configuring FPGA ...", "FPGA configured successfully"}));
     QCOMPARE(page->m_states, std::vector<uint32_t>({1, 0}));
@@ -416,6 +423,7 @@ void ZentrimDlgTest::configureFpgaLogsItsLinesAndLocksTheBitstreamMeanwhile() {
 
     Control<QLineEdit>(page, IDC_BITSTREAM)->clear();
     Control(page, IDC_CONFIGURE_FPGA)->click();
+    QVERIFY(WaitForActions());
     const QStringList lines = PaneLines(*window);
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.mid(0, 4),
@@ -432,10 +440,18 @@ void ZentrimDlgTest::readAndStoreFlowsLogTheirHeadingsAndResults() {
     window->ClearLog();
     page->AddLog("page line");
     uint16_t samples[2] = {};
-    QCOMPARE(page->ReadData(samples, 4, 0), 0);
-    QCOMPARE(page->ReadData(samples, 2, 1), 0);
-    QCOMPARE(page->StoreData("out.txt", samples, 4, 16), 0);
-    QCOMPARE(page->StoreData("no/such/dir/out.txt", samples, 4, 16), 1);
+    std::vector<int> results;
+    QVERIFY(window->StartAction(
+        [&](zentrim::ActionContext& context) {
+            results.push_back(context.ReadData(samples, 4, 0));
+            results.push_back(context.ReadData(samples, 2, 1));
+            results.push_back(context.StoreData("out.txt", samples, 4, 16));
+            results.push_back(context.StoreData("no/such/dir/out.txt", samples, 4, 16));
+            return 0;
+        },
+        {}));
+    QVERIFY(WaitForActions());
+    QCOMPARE(results, std::vector<int>({0, 0, 0, 1}));
     const QStringList lines = PaneLines(*window);
     QCOMPARE(lines.mid(0, 13),
              QStringList({"", "page line", "", "* Read data from the host comport ...", "Done.", "",
@@ -457,7 +473,15 @@ void ZentrimDlgTest::aReadThatGetsNoBytesEnds() {
     rynsim::SetLinkFault(Carrier::kPci, 0, Link::kQlk, silent);
     window->ClearLog();
     std::vector<uint8_t> buffer(64);
-    QCOMPARE(window->TestPage(0)->ReadData(buffer.data(), 64, 1), 1);
+    int result = -1;
+    QVERIFY(window->StartAction(
+        [&](zentrim::ActionContext& context) {
+            result = context.ReadData(buffer.data(), 64, 1);
+            return result;
+        },
+        {}));
+    QVERIFY(WaitForActions());
+    QCOMPARE(result, 1);
     QCOMPARE(PaneLines(*window),
              QStringList({"", "", "* Read data from QLK ...", "ERROR: Cannot read data:",
                           "The transmission (comport or QLK) has been timed out."}));
@@ -486,6 +510,7 @@ void ZentrimDlgTest::whileAnOperationRunsEveryOtherActionIsRefused() {
         stillOpen = window->isVisible();
     };
     Control(page, IDC_ACQUIRE_DATA)->click();
+    QVERIFY(WaitForActions());
     QVERIFY(stillOpen);
     QCOMPARE(other->m_calls, std::vector<std::string>({"AcquireRefused"}));
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetCarrier, 0u);
@@ -494,6 +519,7 @@ void ZentrimDlgTest::whileAnOperationRunsEveryOtherActionIsRefused() {
     QVERIFY(!window->IsBusy());
     // Once it has ended, the window takes the next action.
     Control(window, IDC_RESET)->click();
+    QVERIFY(WaitForActions());
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetCarrier, 1u);
 }
 
@@ -585,22 +611,20 @@ void ZentrimDlgTest::pageStatesEnableWhatTheirStateAllows() {
 }
 
 void ZentrimDlgTest::aPageWithoutMainWindowGetsTheFailureValues() {
-    CTestPage page(0, nullptr, nullptr);
-    char buffer[4] = {};
-    QLineEdit edit("12");
-    QCOMPARE(page.ConfigureFPGA("x.bit", false), 1);
-    QCOMPARE(page.ReadData(buffer, 4, 0), 1);
-    QCOMPARE(page.StoreData("x.txt", buffer, 4, 16), 1);
+    CTestPage page(zentrim::ModelId::kRyn412, nullptr, nullptr);
+    page.Create(nullptr);
     QCOMPARE(page.BrowseBitstream(), std::string());
     QCOMPARE(page.BrowseTextFile(), std::string());
-    QCOMPARE(page.GetEditInt(&edit, "5"), 0);
-    QCOMPARE(page.GetEditFloat(&edit, "5"), 0.0f);
     QCOMPARE(page.GetCurrentDir(), std::string());
     QCOMPARE(page.GetInstallDir(), std::string());
-    page.SetEditInt(&edit, 3);
+    QVERIFY(!page.IsBusy());
     page.AddLog("nothing");
-    QCOMPARE(edit.text(), QString("12"));
-    QVERIFY(!QFile::exists("x.txt"));
+    // Its actions do nothing: no state change, no read.
+    page.m_states.clear();
+    page.OnAcquireData();
+    Control(&page, IDC_CONFIGURE_FPGA)->click();
+    QVERIFY(page.m_states.empty());
+    QVERIFY(Control(&page, IDC_ACQUIRE_DATA)->isEnabled());
 }
 
 void ZentrimDlgTest::theProgramNamesItself() {
