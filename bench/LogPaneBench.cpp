@@ -87,11 +87,14 @@ BENCHMARK(BM_SetWholeTextPerLine)
 void BM_Log50000SendNotifications(benchmark::State& state) {
     CZentrimDlg window;
     window.show();
+    // As the session reports them from its worker: queued, then shown by the window's thread.
+    zentrim::ISessionListener& reports = window;
     for (auto _ : state) {
         window.ClearLog();
         for (uint32_t i = 0; i < 50000; ++i) {
-            window.OnModuleSent(2, 0x10000000u + i);
+            reports.OnSent(zentrim::ModelId::kRyn448, 0x10000000u + i);
         }
+        QCoreApplication::sendPostedEvents(&window);
         window.LogPane()->Flush();
     }
     if (window.LogPane()->LineCount() != 50001) {

@@ -239,7 +239,7 @@ int CZentrimDlg::OpenLibraryObjects() {
     }
     try {
         m_session = std::make_unique<zentrim::Session>(
-            static_cast<zentrim::ISessionListener&>(*this), zentrim::Session::Options{});
+            *this, zentrim::Session::Options{});
         if (m_session->Generic() == nullptr) {
             return 1;
         }

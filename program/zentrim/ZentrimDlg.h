@@ -27,7 +27,7 @@ class QPushButton;
 class QTabBar;
 class QTimer;
 
-class CZentrimDlg : public QDialog, public IPageHost, private zentrim::ISessionListener {
+class CZentrimDlg : public QDialog, public IPageHost, public zentrim::ISessionListener {
     Q_OBJECT
 public:
     // Makes the page of a paged model over its object, not yet a window; null when the program

@@ -221,7 +221,7 @@ private slots:
         QVERIFY(!QFile::exists(Path("dataA.txt")));
         QStringList expected = {"", "", "* Acquire data ..."};
         for (uint32_t word : {0x101C0100u, 0x10000040u, 0x10000000u, 0x101C0108u}) {
-            expected << QString::fromStdString(zentrim::SendLine(0, word));
+            expected << QString::fromStdString(zentrim::SendLine(zentrim::ModelId::kRyn412, word));
         }
         expected << ""
                  << "* Read data from the host comport ..."
@@ -302,8 +302,8 @@ private slots:
 
     void withoutAModuleObjectBothFlowsLogOnlyTheirLines() {
         m_window.reset();
-        QVERIFY(Start([](uint32_t index, CZentrimDlg* window, IFRynFPGA*) -> CDlgRynFPGA* {
-            return index == 0 ? new CDlgRyn412(window, nullptr) : nullptr;
+        QVERIFY(Start([](zentrim::ModelId model, IPageHost* host, IFRynFPGA*) -> CDlgRynFPGA* {
+            return model == zentrim::ModelId::kRyn412 ? new CDlgRyn412(host, nullptr) : nullptr;
         }));
         Click(1010);
         QCOMPARE(Log(),
@@ -337,7 +337,15 @@ private slots:
         QFETCH(QString, file);
         rynsim::SetConfigured(Carrier::kPci, 0, false);
         const std::string path = RYN_SOURCE_DIR "/examples/" + file.toStdString();
-        QCOMPARE(m_window->ConfigureFPGA(path.c_str(), false), 0);
+        int result = -1;
+        QVERIFY(m_window->StartAction(
+            [&](zentrim::ActionContext& context) {
+                result = context.ConfigureFpga(path, false);
+                return result;
+            },
+            {}));
+        QVERIFY(WaitForActions());
+        QCOMPARE(result, 0);
         const rynsim::Configuration configuration = rynsim::LastConfiguration(Carrier::kPci, 0);
         QVERIFY(configuration.configured && configuration.startWord);
         QCOMPARE(configuration.rejected, 0u);
