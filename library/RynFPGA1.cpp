@@ -5,14 +5,13 @@
 #include <cstdio>
 
 #include "CaptureFile.h"
+#include "RegisterWords.h"
 #include "RynErrorCodes.h"
 #include "Waveform.h"
 
 namespace {
 constexpr const char* kRynSourceFile = kRynCoreSource;
-constexpr uint32_t kRegisterTimeoutMs = 1000;
-constexpr uint32_t kWriteCommand = 0x10000000;
-constexpr uint32_t kReadCommand = 0x20000000;
+using ryn::kRegisterTimeoutMs;
 }  // namespace
 
 using ryn::platform::ReentrantGuard;
@@ -202,7 +201,7 @@ uint32_t LoadLittleEndian(const uint8_t (&bytes)[4]) {
 }  // namespace
 
 void CRynFPGA::WriteRegister(uint32_t word) {
-    const uint32_t command = word | kWriteCommand;
+    const uint32_t command = word | ryn::kRegisterWriteCommand;
     uint8_t bytes[4];
     StoreLittleEndian(command, bytes);
     try {
@@ -215,7 +214,7 @@ void CRynFPGA::WriteRegister(uint32_t word) {
 }
 
 uint16_t CRynFPGA::ReadRegister(uint32_t word) {
-    const uint32_t command = word | kReadCommand;
+    const uint32_t command = word | ryn::kRegisterReadCommand;
     uint8_t bytes[4];
     StoreLittleEndian(command, bytes);
     uint8_t answer[4] = {0, 0, 0, 0};

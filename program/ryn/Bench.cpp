@@ -1,47 +1,69 @@
 #include "Bench.h"
 
+#include <chrono>
 #include <cstdio>
+
+#include "ProgressText.h"
+#include "RegisterWords.h"
+#include "Watched.h"
 
 namespace ryn::cli {
 
 namespace {
 
-constexpr uint32_t kWriteCommand = 0x10000000;
-constexpr uint32_t kReadCommand = 0x20000000;
-constexpr uint32_t kRegisterTimeoutMs = 1000;
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kWatchIntervalMs = 50;
+
+void DrawProgress(const Watch& watch, bool known, uint64_t done, double seconds) {
+    constexpr int kBarWidth = 24;
+    const auto total = static_cast<double>(watch.bytes);
+    if (known) {
+        const double fraction = total > 0 ? std::min(static_cast<double>(done) / total, 1.0) : 0;
+        const auto filled = static_cast<int>(fraction * kBarWidth);
+        const std::string bar = std::string(static_cast<size_t>(filled), '#') +
+                                std::string(static_cast<size_t>(kBarWidth - filled), '.');
+        std::fprintf(stderr, "\r%s: [%s] %s\033[K", watch.label.c_str(), bar.c_str(),
+                     zentrim::ReadProgressText(done, watch.bytes, seconds).c_str());
+    } else {
+        // The library moves the whole block in one transfer and reports no partial count, so
+        // the bytes done and the time left are only known at the end.
+        std::fprintf(stderr, "\r%s: %s, %.1f s, time left unknown\033[K", watch.label.c_str(),
+                     zentrim::SizeText(total).c_str(), seconds);
+    }
+    std::fflush(stderr);
+}
+
+void DrawFinished(const Watch& watch, double seconds) {
+    const auto total = static_cast<double>(watch.bytes);
+    const double rate = seconds > 0 ? total / seconds : 0;
+    std::fprintf(stderr, "\r%s: %s in %.2f s (%s/s)\033[K\n", watch.label.c_str(),
+                 zentrim::SizeText(total).c_str(), seconds, zentrim::SizeText(rate).c_str());
+}
 
 }  // namespace
 
-Bench::Bench(uint32_t board, CommandLog& log, bool quiet)
-    : m_board(board), m_log(log), m_quiet(quiet), m_loader(std::make_unique<CRynFPGALoad>()) {
-    m_fpga = m_loader->RynFPGAOpen(board);
-    m_recorder = std::make_unique<RecordingModule>(*m_fpga, m_lastError);
-    m_fpga->SetCallback(&Bench::OnSend, this);
-}
-
-Bench::~Bench() {
-    // The generic object first, as the dialog program closes them.
-    m_loader->RynFPGAClose(m_fpga);
-    if (m_ryn412.object != nullptr) {
-        m_loader->Ryn412Close(m_ryn412.object);
-    }
-    if (m_ryn427.object != nullptr) {
-        m_loader->Ryn427Close(m_ryn427.object);
-    }
-    if (m_ryn448.object != nullptr) {
-        m_loader->Ryn448Close(m_ryn448.object);
-    }
-    if (m_ryn455.object != nullptr) {
-        m_loader->Ryn455Close(m_ryn455.object);
-    }
-    if (m_ryn479.object != nullptr) {
-        m_loader->Ryn479Close(m_ryn479.object);
+Bench::Bench(uint32_t board, CommandLog& log, bool quiet) : m_log(log), m_quiet(quiet) {
+    zentrim::Session::Options options;
+    options.board = board;
+    options.reportGenericWords = true;
+    options.reportMemoryFill = true;
+    m_session = std::make_unique<zentrim::Session>(*this, options);
+    if (m_session->Generic() == nullptr) {
+        throw MakeRynError(0x000C0008, "ryn", 0, "The module object could not be opened");
     }
 }
 
-void Bench::OnSend(uint32_t word, void* context) {
-    auto* bench = static_cast<Bench*>(context);
-    bench->m_log.Add(LogEntry{LogEntry::Kind::kWord, word, {}, false});
+Bench::~Bench() = default;
+
+void Bench::OnSent(std::optional<zentrim::ModelId>, uint32_t word) {
+    m_log.Add(LogEntry{LogEntry::Kind::kWord, word, {}, false});
+}
+
+void Bench::OnProgress(const zentrim::Progress& progress) {
+    if (progress.kind == zentrim::Progress::Kind::kRead) {
+        m_progressDone = progress.done;
+        m_progressKnown = true;
+    }
 }
 
 void Bench::AppendLog(const std::string& text) {
@@ -57,15 +79,47 @@ void Bench::AppendLog(const std::string& text) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+zentrim::ActionResult Bench::Run(const Watch& watch, const zentrim::Session::Work& work) {
+    const bool progress = watch.bytes > 0 && ProgressWanted();
+    m_progressDone = 0;
+    m_progressKnown = false;
+    if (!m_session->Start(work)) {
+        return zentrim::ActionResult{1, std::nullopt, false};
+    }
+    const Clock::time_point start = Clock::now();
+    bool stopping = false;
+    for (;;) {
+        std::optional<zentrim::ActionResult> result = m_session->WaitFor(kWatchIntervalMs);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (result) {
+            result->stopped = result->stopped || Interrupted();
+            if (progress) {
+                if (result->status == 0 && !result->stopped) {
+                    DrawFinished(watch, seconds);
+                } else {
+                    std::fputs("\n", stderr);
+                }
+            }
+            return *result;
+        }
+        if (Interrupted() && !stopping) {
+            stopping = true;
+            m_session->Stop();
+        } else if (progress && !stopping) {
+            DrawProgress(watch, m_progressKnown, m_progressDone, seconds);
+        }
+    }
+}
+
 uint16_t Bench::ReadRegister(uint32_t address) {
-    const uint32_t word = kReadCommand | (address & 0xFFF) << 16;
+    const uint32_t word = ryn::RegisterReadWord(address);
     IFRynFPGA& fpga = Generic();
     const uint32_t old = fpga.GetTimeout();
-    fpga.SetTimeout(kRegisterTimeoutMs);
+    fpga.SetTimeout(ryn::kRegisterTimeoutMs);
     uint32_t answer = 0;
     try {
         fpga.WriteData(&word, sizeof word, kRynLinkComport);
-        OnSend(word, this);
+        OnSent(std::nullopt, word);
         fpga.ReadData(&answer, sizeof answer, kRynLinkComport);
     } catch (RYNExc&) {
         fpga.SetTimeout(old);
@@ -76,18 +130,17 @@ uint16_t Bench::ReadRegister(uint32_t address) {
 }
 
 void Bench::SendWord(uint32_t word) {
-    switch (word >> 28) {
-        case kWriteCommand >> 28:
+    switch (word & ryn::kRegisterCommandMask) {
+        case ryn::kRegisterWriteCommand:
             Generic().WriteRegister(word);
             break;
-        case kReadCommand >> 28:
+        case ryn::kRegisterReadCommand:
             ReadRegister((word >> 16) & 0xFFF);
             break;
-        default: {
+        default:
             Generic().WriteData(&word, sizeof word, kRynLinkComport);
-            OnSend(word, this);
+            OnSent(std::nullopt, word);
             break;
-        }
     }
 }
 

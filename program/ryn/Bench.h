@@ -1,22 +1,26 @@
-// One run's hold on the module library: the binding, the generic module object of the chosen
-// board and, on demand, the model objects; the send callback that feeds the command log; and the
-// log lines of the flows, which go to standard error.
+// One run's hold on the module library: a session on the chosen board, whose worker runs every
+// step that talks to the module. Its reports go to standard error (the flows' lines), to the
+// command log (every word sent) and to the progress line; Ctrl-C stops the running step.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "CommandLog.h"
-#include "IFRynModels.h"
-#include "ModuleFlows.h"
-#include "RecordingModule.h"
-#include "RynFPGALoad.h"
+#include "ModelTable.h"
+#include "Session.h"
 
 namespace ryn::cli {
 
-class Bench final : public zentrim::ILogSink {
+// What the progress line of a step shows: its label and the bytes it moves.
+struct Watch {
+    std::string label;  // "capture", "configure design.bit"
+    uint64_t bytes = 0;
+};
+
+class Bench final : public zentrim::ISessionListener {
 public:
     // Loads "RynFPGA.dll" and opens the generic object of the board; throws RYNExc.
     Bench(uint32_t board, CommandLog& log, bool quiet);
@@ -24,64 +28,52 @@ public:
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 
-    // The generic object, through a recorder of its errors.
-    RecordingModule& Generic() { return *m_recorder; }
-    // The generic object itself, for the cancels of another thread (the recorder is this
-    // thread's).
-    IFRynFPGA& GenericForCancel() { return *m_fpga; }
-    // The model objects of the board, opened on first use, each through a recorder of its errors.
-    RecordingRyn412& Ryn412() { return Model(m_ryn412, &CRynFPGALoad::Ryn412Open); }
-    RecordingRyn427& Ryn427() { return Model(m_ryn427, &CRynFPGALoad::Ryn427Open); }
-    RecordingRyn448& Ryn448() { return Model(m_ryn448, &CRynFPGALoad::Ryn448Open); }
-    RecordingRyn455& Ryn455() { return Model(m_ryn455, &CRynFPGALoad::Ryn455Open); }
-    RecordingRyn479& Ryn479() { return Model(m_ryn479, &CRynFPGALoad::Ryn479Open); }
+    zentrim::Session& GetSession() { return *m_session; }
+    IFRynFPGA& Generic() { return *m_session->Generic(); }
+    // A model object of the board, opened on first use; a failed open throws RYNExc.
+    template <zentrim::ModelId Id>
+    typename zentrim::ModelInterface<Id>::type& Model() {
+        auto* object = m_session->Model<Id>();
+        if (object == nullptr) {
+            throw MakeRynError(0x000C0008, "ryn", 0, "The module object could not be opened");
+        }
+        return *object;
+    }
+    IFRyn412& Ryn412() { return Model<zentrim::ModelId::kRyn412>(); }
+    IFRyn427& Ryn427() { return Model<zentrim::ModelId::kRyn427>(); }
+    IFRyn448& Ryn448() { return Model<zentrim::ModelId::kRyn448>(); }
+    IFRyn455& Ryn455() { return Model<zentrim::ModelId::kRyn455>(); }
+    IFRyn479& Ryn479() { return Model<zentrim::ModelId::kRyn479>(); }
     CommandLog& Log() { return m_log; }
-    // The last error record of any of the objects.
-    const std::optional<RYNExc>& LastError() const { return m_lastError; }
-    uint32_t Board() const { return m_board; }
+    uint32_t Board() const { return m_session->Board(); }
 
-    // Reads a register the way the library's own register read does (the word, then the answer
-    // word within 1000 ms), reporting the word to the log.
+    // Runs the work on the session's worker and waits for it: on a terminal with a progress line
+    // when the watch names bytes, and Ctrl-C stops it. result.stopped tells a cancelled step.
+    zentrim::ActionResult Run(const Watch& watch, const zentrim::Session::Work& work);
+    zentrim::ActionResult Run(const zentrim::Session::Work& work) { return Run({}, work); }
+
+    // Reads a register as the library's register read does (the read word, then the answer word
+    // within the register time-out), reporting the word to the log. On the worker.
     uint16_t ReadRegister(uint32_t address);
     // Sends a recorded word again: writes through the register write; reads as ReadRegister, the
-    // answer dropped; any other word as it is.
+    // answer dropped; any other word as it is. On the worker.
     void SendWord(uint32_t word);
 
-    void ClearLog() override {}
-    void AppendLog(const std::string& text) override;
+    // A line of the run on standard error (unless quiet).
+    void AppendLog(const std::string& text);
 
 private:
-    template <typename Interface, typename Recorder>
-    struct ModelSlot {
-        Interface* object = nullptr;
-        std::unique_ptr<Recorder> recorder;
-    };
+    void OnLogCleared() override {}
+    void OnLogLine(const std::string& text) override { AppendLog(text); }
+    void OnSent(std::optional<zentrim::ModelId> model, uint32_t word) override;
+    void OnProgress(const zentrim::Progress& progress) override;
+    void OnFinished(const zentrim::ActionResult&) override {}
 
-    template <typename Interface, typename Recorder>
-    Recorder& Model(ModelSlot<Interface, Recorder>& slot,
-                    Interface* (CRynFPGALoad::*open)(uint32_t)) {
-        if (slot.object == nullptr) {
-            slot.object = (m_loader.get()->*open)(m_board);
-            slot.object->SetCallback(&Bench::OnSend, this);
-            slot.recorder = std::make_unique<Recorder>(*slot.object, m_lastError);
-        }
-        return *slot.recorder;
-    }
-
-    static void OnSend(uint32_t word, void* context);
-
-    uint32_t m_board;
     CommandLog& m_log;
     bool m_quiet;
-    std::optional<RYNExc> m_lastError;
-    std::unique_ptr<CRynFPGALoad> m_loader;
-    IFRynFPGA* m_fpga = nullptr;
-    std::unique_ptr<RecordingModule> m_recorder;
-    ModelSlot<IFRyn412, RecordingRyn412> m_ryn412;
-    ModelSlot<IFRyn427, RecordingRyn427> m_ryn427;
-    ModelSlot<IFRyn448, RecordingRyn448> m_ryn448;
-    ModelSlot<IFRyn455, RecordingRyn455> m_ryn455;
-    ModelSlot<IFRyn479, RecordingRyn479> m_ryn479;
+    std::atomic<uint64_t> m_progressDone{0};
+    std::atomic<bool> m_progressKnown{false};
+    std::unique_ptr<zentrim::Session> m_session;
 };
 
 }  // namespace ryn::cli

@@ -10,7 +10,6 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "FlowLines.h"
-#include "Library.h"
 #include "Report.h"
 #include "Watched.h"
 
@@ -121,21 +120,15 @@ std::string Hex32(uint32_t value) {
 }
 
 // The library exports no version of its own: its file and the file's checksum name the build.
-nlohmann::json LibraryIdentity() {
+nlohmann::json LibraryIdentity(Bench& bench) {
     nlohmann::json identity{{"name", "RynFPGA.dll"}};
-    platform::LibraryHandle library = platform::LoadLibraryByName("RynFPGA.dll");
-    if (library == nullptr) {
-        return identity;
-    }
-    if (const void* open = platform::ResolveExport(library, "RynFPGAOpen")) {
-        const std::string file =
-            platform::DirectoryOfBinary(open) + platform::LibraryFileName("RynFPGA.dll");
+    const std::string file = bench.GetSession().Binding().LibraryFile();
+    if (!file.empty()) {
         identity["file"] = file;
         if (const auto crc = FileCrc32(file)) {
             identity["crc32"] = Hex32(*crc);
         }
     }
-    platform::UnloadLibrary(library);
     return identity;
 }
 
@@ -143,7 +136,7 @@ uint32_t BitsPerSample(const std::vector<CaptureHost::StoredFile>& stored) {
     return stored.empty() ? 0 : stored.front().bitsPerSample;
 }
 
-bool WriteMetadata(const Bench& bench, const CaptureOptions& options, const ModelCapture& model,
+bool WriteMetadata(Bench& bench, const CaptureOptions& options, const ModelCapture& model,
                    const std::vector<std::string>& files, uint32_t bitsPerSample,
                    const nlohmann::json& samplingClock,
                    const std::optional<uint32_t>& bitstreamCrc) {
@@ -171,7 +164,7 @@ bool WriteMetadata(const Bench& bench, const CaptureOptions& options, const Mode
         meta["bitstream"] = nullptr;
     }
     meta["time"] = UtcNow();
-    meta["library"] = LibraryIdentity();
+    meta["library"] = LibraryIdentity(bench);
     meta["program_version"] = RYN_PROGRAM_VERSION;
     return WriteWhole(options.output + ".json", std::ios::out,
                       [&](std::ostream& out) { out << meta.dump(2) << '\n'; });
@@ -180,18 +173,12 @@ bool WriteMetadata(const Bench& bench, const CaptureOptions& options, const Mode
 }  // namespace
 
 int CaptureHost::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
-    int r = 1;
-    std::atomic<uint64_t> done{0};
-    const WatchedCall watched{"capture", bytes, {link}, ProgressWanted(), &done};
-    m_whole = RunWatched(m_bench.GenericForCancel(), watched, [&] {
-        r = zentrim::ReadDataFlow(&m_bench.Generic(), m_bench, buffer, bytes, link,
-                                  zentrim::ReadTimeout{}, [&](uint32_t read) { done = read; });
-    });
-    if (r == 0) {
+    const int r = m_context->ReadData(buffer, bytes, link);
+    if (r == 0 && m_format == CaptureFormat::kRaw) {
         const auto* data = static_cast<const uint8_t*>(buffer);
         m_received.assign(data, data + bytes);
     }
-    return m_whole ? r : 1;
+    return r;
 }
 
 int CaptureHost::StoreData(const char* file, const void* buffer, uint32_t bytes,
@@ -205,7 +192,7 @@ int CaptureHost::StoreData(const char* file, const void* buffer, uint32_t bytes,
     if (m_format != CaptureFormat::kText) {
         return 0;
     }
-    return zentrim::StoreDataFlow(&m_bench.Generic(), m_bench, file, buffer, bytes, bitsPerSample);
+    return m_context->StoreData(file, buffer, bytes, bitsPerSample);
 }
 
 std::optional<uint32_t> FileCrc32(const std::string& path) {
@@ -232,32 +219,32 @@ int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& 
             return status;
         }
     }
-    CaptureHost host(bench, options.format);
+    CaptureHost host(options.format);
     nlohmann::json samplingClock;  // null: not programmed by this run
-    try {
+    const Watch watch{"capture", uint64_t{options.bytes} + options.avoid};
+    const zentrim::ActionResult result = bench.Run(watch, [&](zentrim::ActionContext& context) {
+        host.Attach(context);
         if (options.configure && model.configure) {
             host.AddLog(kConfigureHeading);
             const int r = model.configure(host);
             host.AddLog(r == 0 ? kConfigured : kConfigureFailed);
             if (r != 0) {
-                return ReportFailure(bench.LastError());
+                return r;
             }
             samplingClock = model.samplingClock ? model.samplingClock() : nlohmann::json();
         }
         host.AddLog(kAcquireHeading);
         const int r = model.acquire(host);
-        if (host.Cancelled()) {
-            return ReportCancelled();
+        if (r != 0 && !model.acquireLogsResult && !context.StopRequested() && !Interrupted()) {
+            host.AddLog(kAcquireFailed);
         }
-        if (r != 0) {
-            if (!model.acquireLogsResult) {
-                host.AddLog(kAcquireFailed);
-            }
-            return ReportFailure(bench.LastError());
-        }
-    } catch (RYNExc& record) {
-        // A model object that cannot be opened.
-        return ReportFailure(record);
+        return r;
+    });
+    if (result.stopped) {
+        return ReportCancelled();
+    }
+    if (result.status != 0) {
+        return ReportFailure(result.record);
     }
     std::vector<std::string> files;
     if (options.format == CaptureFormat::kText) {

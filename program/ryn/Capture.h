@@ -30,9 +30,10 @@ struct CaptureOptions {
     bool quick = false;
 };
 
-// The page flows' read and store services over the generic object: the read is watched (progress,
-// Ctrl-C) and its bytes kept; text files are stored by the store-data flow, while for csv the
-// stored samples are kept per file and for raw nothing is stored until the flow is done.
+// The page flows' read and store services over the session's action context, which runs them on the
+// worker with progress and Stop: for raw the bytes read are kept; text files are stored by the
+// store-data flow, while for csv the stored samples are kept per file and for raw nothing is
+// stored until the flow is done.
 class CaptureHost final : public zentrim::IAcquisitionHost, public zentrim::IRyn427Host {
 public:
     struct StoredFile {
@@ -41,25 +42,26 @@ public:
         uint32_t bitsPerSample = 0;
     };
 
-    CaptureHost(Bench& bench, CaptureFormat format) : m_bench(bench), m_format(format) {}
+    explicit CaptureHost(CaptureFormat format) : m_format(format) {}
+    // The action the flows run in; set before they run.
+    void Attach(zentrim::ActionContext& context) { m_context = &context; }
 
     int ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
     int StoreData(const char* file, const void* buffer, uint32_t bytes,
                   uint32_t bitsPerSample) override;
-    void AddLog(const std::string& text) override { m_bench.AppendLog(text); }
+    void AddLog(const std::string& text) override { m_context->AppendLog(text); }
+    void KeepRecord(const RYNExc& record) override { m_context->KeepRecord(record); }
     // Every word goes into the command log, the memory fill's too, so that a replay fills the
     // memory again.
     void InstallCallback() override {}
     void RemoveCallback() override {}
 
-    bool Cancelled() const { return !m_whole; }
     const std::vector<uint8_t>& Received() const { return m_received; }
     const std::vector<StoredFile>& Stored() const { return m_stored; }
 
 private:
-    Bench& m_bench;
+    zentrim::ActionContext* m_context = nullptr;
     CaptureFormat m_format;
-    bool m_whole = true;
     std::vector<uint8_t> m_received;
     std::vector<StoredFile> m_stored;
 };

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "ExitStatus.h"
-#include "Library.h"
 #include "Report.h"
 #include "RynBoard.h"
 #include "Watched.h"
@@ -17,43 +16,29 @@ namespace ryn::cli {
 
 namespace {
 
-using BoardInfoFn = int (*)(uint32_t index, void* info);
-
 struct BoardRow {
     const char* carrier;
     RynBoardInfo info;
 };
 
-// Board information of both carriers through the library's board queries, which answer once an
+// Board information of both carriers through the binding's board queries, which answer once an
 // open has started the drivers (the bench's open has).
-std::vector<BoardRow> QueryBoards() {
+std::vector<BoardRow> QueryBoards(Bench& bench) {
     std::vector<BoardRow> rows;
-    platform::LibraryHandle library = platform::LoadLibraryByName("RynFPGA.dll");
-    if (library == nullptr) {
-        return rows;
+    const CRynFPGALoad& binding = bench.GetSession().Binding();
+    for (const RynBoardInfo& info : binding.BoardInfos(CRynFPGALoad::Carrier::kPci)) {
+        rows.push_back({"PCI", info});
     }
-    const struct {
-        const char* carrier;
-        const char* exportName;
-    } queries[] = {{"PCI", "RynGetBoardInfo"}, {"USB", "RynUsbGetBoardInfo"}};
-    for (const auto& query : queries) {
-        const auto fn = platform::ResolveFunction<BoardInfoFn>(library, query.exportName);
-        for (uint32_t index = 0; fn != nullptr && index < 64; ++index) {
-            RynBoardInfo info{};
-            if (fn(index, &info) == 0) {
-                break;
-            }
-            rows.push_back({query.carrier, info});
-        }
+    for (const RynBoardInfo& info : binding.BoardInfos(CRynFPGALoad::Carrier::kUsb)) {
+        rows.push_back({"USB", info});
     }
-    platform::UnloadLibrary(library);
     return rows;
 }
 
 }  // namespace
 
-int RunBoards(Bench&, bool json) {
-    const std::vector<BoardRow> rows = QueryBoards();
+int RunBoards(Bench& bench, bool json) {
+    const std::vector<BoardRow> rows = QueryBoards(bench);
     if (json) {
         nlohmann::json list = nlohmann::json::array();
         for (const BoardRow& row : rows) {
@@ -77,38 +62,34 @@ int RunBoards(Bench&, bool json) {
 }
 
 int RunConfigure(Bench& bench, const std::string& file, bool quick) {
-    RecordingModule& fpga = bench.Generic();
     bench.Log().Add({LogEntry::Kind::kConfigure, 0, file, quick});
     std::ifstream probe(file, std::ios::binary | std::ios::ate);
     const auto size = static_cast<uint64_t>(std::max<std::streamoff>(probe.tellg(), 0));
-    int r = 1;
-    const WatchedCall watched{
-        "configure " + file, quick ? 4 : size, {kRynLinkComport}, ProgressWanted()};
-    // Cancels come from the watcher's thread, past the recorder, which is this thread's.
-    const bool whole = RunWatched(bench.GenericForCancel(), watched, [&] {
-        r = zentrim::ConfigureFpgaFlow(&fpga, bench, file.c_str(), quick);
-    });
-    if (!whole) {
+    const zentrim::ActionResult result =
+        bench.Run({"configure " + file, quick ? 4 : size}, [&](zentrim::ActionContext& context) {
+            return context.ConfigureFpga(file, quick);
+        });
+    if (result.stopped) {
         return ReportCancelled();
     }
-    return r == 0 ? kExitOk : ReportFailure(fpga.LastError());
+    return result.status == 0 ? kExitOk : ReportFailure(result.record);
 }
 
 int RunRegisterWrites(Bench& bench, const std::vector<RegisterWrite>& writes, bool verify) {
-    try {
+    // A register written twice must hold the last value.
+    std::vector<RegisterWrite> last;
+    for (const RegisterWrite& write : writes) {
+        std::erase_if(last, [&](const RegisterWrite& w) { return w.address == write.address; });
+        last.push_back(write);
+    }
+    int mismatches = 0;
+    const zentrim::ActionResult result = bench.Run([&](zentrim::ActionContext&) {
         for (const RegisterWrite& write : writes) {
             bench.Generic().WriteRegister(write.address << 16 | write.value);
         }
         if (!verify) {
-            return kExitOk;
+            return 0;
         }
-        // A register written twice must hold the last value.
-        std::vector<RegisterWrite> last;
-        for (const RegisterWrite& write : writes) {
-            std::erase_if(last, [&](const RegisterWrite& w) { return w.address == write.address; });
-            last.push_back(write);
-        }
-        int mismatches = 0;
         for (const RegisterWrite& write : last) {
             const uint16_t read = bench.ReadRegister(write.address);
             if (read != write.value) {
@@ -117,27 +98,28 @@ int RunRegisterWrites(Bench& bench, const std::vector<RegisterWrite>& writes, bo
                 ++mismatches;
             }
         }
-        if (mismatches != 0) {
-            return ReportMessage(std::to_string(mismatches) + " of " + std::to_string(last.size()) +
-                                     " registers did not read back as written",
-                                 kExitMismatch);
-        }
-        return kExitOk;
-    } catch (RYNExc& record) {
-        return ReportFailure(record);
+        return 0;
+    });
+    if (result.status != 0) {
+        return ReportFailure(result.record);
     }
+    if (mismatches != 0) {
+        return ReportMessage(std::to_string(mismatches) + " of " + std::to_string(last.size()) +
+                                 " registers did not read back as written",
+                             kExitMismatch);
+    }
+    return kExitOk;
 }
 
 int RunRegisterReads(Bench& bench, const std::vector<uint32_t>& addresses) {
-    try {
+    const zentrim::ActionResult result = bench.Run([&](zentrim::ActionContext&) {
         for (uint32_t address : addresses) {
             const uint16_t value = bench.ReadRegister(address);
             std::printf("0x%03X=0x%04X\n", address, value);
         }
-        return kExitOk;
-    } catch (RYNExc& record) {
-        return ReportFailure(record);
-    }
+        return 0;
+    });
+    return result.status == 0 ? kExitOk : ReportFailure(result.record);
 }
 
 int RunReplay(Bench& bench, const std::vector<LogEntry>& entries) {
@@ -152,10 +134,12 @@ int RunReplay(Bench& bench, const std::vector<LogEntry>& entries) {
             }
             continue;
         }
-        try {
+        const zentrim::ActionResult result = bench.Run([&](zentrim::ActionContext&) {
             bench.SendWord(entry.word);
-        } catch (RYNExc& record) {
-            return ReportFailure(record);
+            return 0;
+        });
+        if (result.status != 0) {
+            return ReportFailure(result.record);
         }
     }
     return kExitOk;

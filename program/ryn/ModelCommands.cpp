@@ -27,26 +27,27 @@ CLI::App* AddCaptureModel(CLI::App& capture, const std::string& model) {
     return command;
 }
 
-int RunOperation(const std::function<void()>& operation) {
-    try {
+int RunOperation(Bench& bench, const std::function<void()>& operation) {
+    const zentrim::ActionResult result = bench.Run([&](zentrim::ActionContext&) {
         operation();
-        return kExitOk;
-    } catch (RYNExc& record) {
-        return ReportFailure(record);
-    }
+        return 0;
+    });
+    return result.status == 0 ? kExitOk : ReportFailure(result.record);
 }
 
 int RunFlow(Bench& bench, const char* heading, const char* done, const char* failed,
-            const std::function<int()>& flow) {
-    try {
-        bench.AppendLog(heading);
-        const int r = flow();
-        bench.AppendLog(r == 0 ? done : failed);
-        return r == 0 ? kExitOk : ReportFailure(bench.LastError());
-    } catch (RYNExc& record) {
-        // A model object that cannot be opened.
-        return ReportFailure(record);
+            const std::function<int(zentrim::ActionContext&)>& flow) {
+    const zentrim::ActionResult result = bench.Run([&](zentrim::ActionContext& context) {
+        context.AppendLog(heading);
+        // A model object that cannot be opened throws before the flow logs anything.
+        const int r = flow(context);
+        context.AppendLog(r == 0 ? done : failed);
+        return r;
+    });
+    if (result.stopped) {
+        return ReportCancelled();
     }
+    return result.status == 0 ? kExitOk : ReportFailure(result.record);
 }
 
 void ControlWordOptions::AddTo(CLI::App* command) {
@@ -81,9 +82,15 @@ uint32_t WaveformOptions::Type() const {
 
 int RunConfigureFlow(Bench& bench,
                      const std::function<int(zentrim::IAcquisitionHost& host)>& configure) {
-    zentrim::FlowAcquisitionHost host(&bench.Generic(), bench);
     return RunFlow(bench, kConfigureHeading, kConfigured, kConfigureFailed,
-                   [&] { return configure(host); });
+                   [&](zentrim::ActionContext& context) { return configure(context); });
+}
+
+void AddModelCommands(ModelCommandSite& site) {
+#define RYN_ADD_COMMANDS(name, interface, label, key, command, page, paged, commands) \
+    RYN_IF(commands, Add##name##Commands(site);)
+    RYN_MODEL_ROWS(RYN_ADD_COMMANDS)
+#undef RYN_ADD_COMMANDS
 }
 
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,

@@ -12,6 +12,7 @@
 
 #include "Bench.h"
 #include "Capture.h"
+#include "ModelTable.h"
 
 namespace ryn::cli {
 
@@ -102,12 +103,13 @@ void BindCapture(ModelCommandSite& site, const std::string& model,
 int RunConfigureFlow(Bench& bench,
                      const std::function<int(zentrim::IAcquisitionHost& host)>& configure);
 
-// Runs a step of model operations; a record thrown is reported. The exit status.
-int RunOperation(const std::function<void()>& operation);
-// Runs a page flow between its heading and its result line; a failure is reported with the last
-// error record of the run. The exit status.
+// Runs a step of model operations on the session's worker; a record thrown is reported. The exit
+// status.
+int RunOperation(Bench& bench, const std::function<void()>& operation);
+// Runs a page flow between its heading and its result line on the session's worker; a failure is
+// reported with the record that ended it. The exit status.
 int RunFlow(Bench& bench, const char* heading, const char* done, const char* failed,
-            const std::function<int()>& flow);
+            const std::function<int(zentrim::ActionContext& context)>& flow);
 
 // The settings of the control word of the ADC pages (Ryn412, Ryn455), with their defaults.
 struct ControlWordOptions {
@@ -140,10 +142,13 @@ inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "s
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,
                           const std::string& help);
 
-void AddRyn412Commands(ModelCommandSite& site);
-void AddRyn427Commands(ModelCommandSite& site);
-void AddRyn448Commands(ModelCommandSite& site);
-void AddRyn455Commands(ModelCommandSite& site);
-void AddRyn479Commands(ModelCommandSite& site);
+// Each model of the model table that ryn drives has a file of its own that adds its commands.
+#define RYN_DECLARE_COMMANDS(name, interface, label, key, command, page, paged, commands) \
+    RYN_IF(commands, void Add##name##Commands(ModelCommandSite& site);)
+RYN_MODEL_ROWS(RYN_DECLARE_COMMANDS)
+#undef RYN_DECLARE_COMMANDS
+
+// Every model's commands, in the table's order.
+void AddModelCommands(ModelCommandSite& site);
 
 }  // namespace ryn::cli

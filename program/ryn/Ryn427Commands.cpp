@@ -68,11 +68,11 @@ void AddRyn427Commands(ModelCommandSite& site) {
         commands->add_subcommand(
             "play", "set up the block, fill it (from the host) and start the playback"),
         &Ryn427Options::AddPlayTo, [](Bench& bench, const Ryn427Options& o) {
-            CaptureHost host(bench, CaptureFormat::kText);
-            return RunFlow(
-                bench, "\r\n* Start playback ...", "Playback started.",
-                "ERROR: Failed to start playback",
-                [&] { return zentrim::Ryn427StartPlayback(&bench.Ryn427(), host, o.Request()); });
+            return RunFlow(bench, "\r\n* Start playback ...", "Playback started.",
+                           "ERROR: Failed to start playback", [&](zentrim::ActionContext& context) {
+                               return zentrim::Ryn427StartPlayback(&bench.Ryn427(), context,
+                                                                   o.Request());
+                           });
         });
     const CaptureOptions& capture = site.captureOptions;
     BindCapture<Ryn427Options>(

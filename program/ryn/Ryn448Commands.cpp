@@ -51,9 +51,10 @@ void AddRyn448Commands(ModelCommandSite& site) {
                 o.data == "memory" ? zentrim::kRyn448MemoryData : zentrim::kRyn448DirectData;
             // The page's own lines, which say ADCs for this DAC page too.
             const int status = RunFlow(bench, "\r\n* Configuring DACs ...", "ADCs configured",
-                                       "ERROR: Failed to configure ADCs", [&] {
+                                       "ERROR: Failed to configure ADCs",
+                                       [&](zentrim::ActionContext& context) {
                                            return static_cast<int>(zentrim::ConfigureOutput(
-                                               &bench.Ryn448(), bench, memoryData, &sampling,
+                                               &bench.Ryn448(), context, memoryData, &sampling,
                                                &signal, o.waveform.Type(), !o.externalClock));
                                        });
             if (status == 0) {
@@ -67,7 +68,7 @@ void AddRyn448Commands(ModelCommandSite& site) {
         commands->add_subcommand("clock",
                                  "set the sampling clock; prints the frequency the module runs at"),
         &Ryn448Options::AddClockTo, [](Bench& bench, const Ryn448Options& o) {
-            return RunOperation([&] {
+            return RunOperation(bench, [&] {
                 std::printf("%u\n",
                             bench.Ryn448().SetSamplingClock(o.samplingFrequency, !o.externalClock));
             });
@@ -75,7 +76,7 @@ void AddRyn448Commands(ModelCommandSite& site) {
     Bind<Ryn448Options>(
         site.table, commands->add_subcommand("output", "switch the DAC output on or off"),
         &Ryn448Options::AddStateTo, [](Bench& bench, const Ryn448Options& o) {
-            return RunOperation([&] { bench.Ryn448().EnableOutput(o.output == "on"); });
+            return RunOperation(bench, [&] { bench.Ryn448().EnableOutput(o.output == "on"); });
         });
 }
 

@@ -71,7 +71,7 @@ void AddRyn479Commands(ModelCommandSite& site) {
         commands->add_subcommand("clock",
                                  "set the sampling clock; prints the frequency the module runs at"),
         &Ryn479Options::AddClockTo, [](Bench& bench, const Ryn479Options& o) {
-            return RunOperation([&] {
+            return RunOperation(bench, [&] {
                 std::printf("%u\n",
                             bench.Ryn479().SetSamplingClock(o.samplingFrequency, !o.externalClock));
             });
@@ -93,12 +93,12 @@ void AddRyn479Commands(ModelCommandSite& site) {
     Bind<Ryn479Options>(
         site.table, commands->add_subcommand("start", "arm an acquisition of a byte count"),
         &Ryn479Options::AddStartTo, [](Bench& bench, const Ryn479Options& o) {
-            return RunOperation([&] { bench.Ryn479().StartAcquisition(o.bytes, true); });
+            return RunOperation(bench, [&] { bench.Ryn479().StartAcquisition(o.bytes, true); });
         });
     Bind<Ryn479Options>(site.table, commands->add_subcommand("stop", "stop the acquisition"),
                         &Ryn479Options::AddStopTo, [](Bench& bench, const Ryn479Options& o) {
                             const uint32_t link = o.link == "qlk" ? kRynLinkQlk : kRynLinkComport;
-                            return RunOperation([&] { bench.Ryn479().StopAcquisition(link); });
+                            return RunOperation(bench, [&] { bench.Ryn479().StopAcquisition(link); });
                         });
     BindCapture<Ryn479Options>(
         site, "Ryn479", &Ryn479Options::AddAdcTo,

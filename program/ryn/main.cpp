@@ -156,11 +156,7 @@ int main(int argc, char** argv) {
 
     CommandTable models;
     ModelCommandSite site{app, *capture, captureOptions, models};
-    AddRyn412Commands(site);
-    AddRyn427Commands(site);
-    AddRyn448Commands(site);
-    AddRyn455Commands(site);
-    AddRyn479Commands(site);
+    AddModelCommands(site);
 
     if (const auto unknown = UnknownCommand(app, argc, argv)) {
         return ReportMessage(*unknown, kExitUsage);

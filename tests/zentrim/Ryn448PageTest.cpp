@@ -215,6 +215,7 @@ void Ryn448PageTest::theShippedDefaultBitstreamsConfigureTheModule() {
         PageControl(page, IDC_DEFAULT_VALUES)->click();
         QCOMPARE(PageControl<QLineEdit>(page, IDC_BITSTREAM)->text(), RYN_SOURCE_DIR + path);
         PageControl(page, IDC_CONFIGURE_FPGA)->click();
+        QVERIFY(WaitForActions());
         QCOMPARE(PaneLines(*m_window).last(), QString("FPGA configured successfully"));
         QVERIFY(rynsim::LastConfiguration(Carrier::kPci, 0).configured);
     }
