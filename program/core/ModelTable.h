@@ -15,13 +15,13 @@
 // order). Columns: model, its interface, the label of its tab and send lines, the key of its page's
 // settings, the command its send notification posts, its page template, whether the window has a
 // page for it, whether ryn has commands for it.
-#define RYN_MODEL_ROWS(X)                                                \
-    X(Ryn412, IFRyn412, "RYN412", "RYN412", 32772, 136, 1, 1)            \
-    X(Ryn427, IFRyn427, "RYN427", "RYN427", 32777, 138, 1, 1)            \
-    X(Ryn436, IFRyn436, "RYN436", "", 0, 0, 0, 0)                        \
-    X(Ryn448, IFRyn448, "RYN448", "RYN412", 32775, 137, 1, 1)            \
-    X(Ryn455, IFRyn455, "RYN455", "RYN455", 32773, 135, 1, 1)            \
-    X(Ryn463, IFRyn463, "RYN463", "", 0, 0, 0, 0)                        \
+#define RYN_MODEL_ROWS(X)                                     \
+    X(Ryn412, IFRyn412, "RYN412", "RYN412", 32772, 136, 1, 1) \
+    X(Ryn427, IFRyn427, "RYN427", "RYN427", 32777, 138, 1, 1) \
+    X(Ryn436, IFRyn436, "RYN436", "", 0, 0, 0, 0)             \
+    X(Ryn448, IFRyn448, "RYN448", "RYN412", 32775, 137, 1, 1) \
+    X(Ryn455, IFRyn455, "RYN455", "RYN455", 32773, 135, 1, 1) \
+    X(Ryn463, IFRyn463, "RYN463", "", 0, 0, 0, 0)             \
     X(Ryn479, IFRyn479, "RYN479", "RYN479", 32771, 129, 1, 1)
 
 // Expands to its arguments for the rows whose flag is 1: RYN_IF(hasPage, ...).
@@ -51,9 +51,9 @@ struct ModelRow {
 };
 
 inline constexpr std::array kModelRows = {
-#define RYN_MODEL_ROW(name, interface, label, key, command, page, paged, commands)        \
-    ModelRow{ModelId::k##name, #name, #name "Open", #name "Close", label, key, command, page, \
-             paged != 0, commands != 0},
+#define RYN_MODEL_ROW(name, interface, label, key, command, page, paged, commands) \
+    ModelRow{ModelId::k##name, #name, #name "Open", #name "Close", label, key,     \
+             command,          page,  paged != 0,   commands != 0},
     RYN_MODEL_ROWS(RYN_MODEL_ROW)
 #undef RYN_MODEL_ROW
 };

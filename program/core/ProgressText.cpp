@@ -23,8 +23,8 @@ std::string ReadProgressText(uint64_t done, uint64_t total, double seconds) {
     if (rate > 0 && total >= done) {
         std::snprintf(left, sizeof left, "%.0f s left", static_cast<double>(total - done) / rate);
     }
-    return SizeText(moved) + " of " + SizeText(static_cast<double>(total)) + ", " +
-           SizeText(rate) + "/s, " + left;
+    return SizeText(moved) + " of " + SizeText(static_cast<double>(total)) + ", " + SizeText(rate) +
+           "/s, " + left;
 }
 
 std::string ConfigureProgressText(double seconds) {

@@ -98,8 +98,8 @@ int CRynFPGALoad::Load() {
 
 IFRynFPGA* CRynFPGALoad::Open(zentrim::ModelId model, uint32_t index) {
     switch (model) {
-#define RYN_OPEN_CASE(name, ...)         \
-    case zentrim::ModelId::k##name:      \
+#define RYN_OPEN_CASE(name, ...)    \
+    case zentrim::ModelId::k##name: \
         return name##Open(index);
         RYN_MODEL_ROWS(RYN_OPEN_CASE)
 #undef RYN_OPEN_CASE
@@ -109,9 +109,9 @@ IFRynFPGA* CRynFPGALoad::Open(zentrim::ModelId model, uint32_t index) {
 
 void CRynFPGALoad::Close(zentrim::ModelId model, IFRynFPGA* object) {
     switch (model) {
-#define RYN_CLOSE_CASE(name, interface, ...)             \
-    case zentrim::ModelId::k##name:                      \
-        name##Close(static_cast<interface*>(object));    \
+#define RYN_CLOSE_CASE(name, interface, ...)          \
+    case zentrim::ModelId::k##name:                   \
+        name##Close(static_cast<interface*>(object)); \
         return;
         RYN_MODEL_ROWS(RYN_CLOSE_CASE)
 #undef RYN_CLOSE_CASE

@@ -35,11 +35,11 @@ public:
     IFRynFPGA* Open(zentrim::ModelId model, uint32_t index);
     void Close(zentrim::ModelId model, IFRynFPGA* object);
 
-#define RYN_MODEL_ACCESSORS(name, interface, ...)                               \
-    interface* name##Open(uint32_t index) {                                     \
-        return Open<zentrim::ModelId::k##name>(index);                          \
-    }                                                                           \
-    void name##Close(interface* object) {                                       \
+#define RYN_MODEL_ACCESSORS(name, interface, ...)                                              \
+    interface* name##Open(uint32_t index) {                                                    \
+        return Open<zentrim::ModelId::k##name>(index);                                         \
+    }                                                                                          \
+    void name##Close(interface* object) {                                                      \
         reinterpret_cast<void (*)(interface*)>(Slot(zentrim::ModelId::k##name).close)(object); \
     }
     RYN_MODEL_ROWS(RYN_MODEL_ACCESSORS)
@@ -47,7 +47,9 @@ public:
 
     // Whether every slot is set, and whether the library is loaded (for checks of the unload).
     bool AllResolved() const;
-    bool IsLoaded() const { return m_hLibrary != nullptr; }
+    bool IsLoaded() const {
+        return m_hLibrary != nullptr;
+    }
 
     // The information records of a carrier's boards (the library answers once an open has
     // started the drivers), in index order.

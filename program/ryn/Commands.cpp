@@ -65,10 +65,9 @@ int RunConfigure(Bench& bench, const std::string& file, bool quick) {
     bench.Log().Add({LogEntry::Kind::kConfigure, 0, file, quick});
     std::ifstream probe(file, std::ios::binary | std::ios::ate);
     const auto size = static_cast<uint64_t>(std::max<std::streamoff>(probe.tellg(), 0));
-    const zentrim::ActionResult result =
-        bench.Run({"configure " + file, quick ? 4 : size}, [&](zentrim::ActionContext& context) {
-            return context.ConfigureFpga(file, quick);
-        });
+    const zentrim::ActionResult result = bench.Run(
+        {"configure " + file, quick ? 4 : size},
+        [&](zentrim::ActionContext& context) { return context.ConfigureFpga(file, quick); });
     if (result.stopped) {
         return ReportCancelled();
     }

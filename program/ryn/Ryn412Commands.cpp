@@ -105,14 +105,15 @@ void AddRyn412Commands(ModelCommandSite& site) {
     Bind<Ryn412Options>(site.table, commands->add_subcommand("control", "write the control word"),
                         &Ryn412Options::AddControlTo, [](Bench& bench, const Ryn412Options& o) {
                             const zentrim::Ryn412Parameters p = o.Parameters();
-                            return RunOperation(bench, [&] { bench.Ryn412().SetControl(&p.control); });
+                            return RunOperation(bench,
+                                                [&] { bench.Ryn412().SetControl(&p.control); });
                         });
-    Bind<Ryn412Options>(
-        site.table, commands->add_subcommand("start", "arm an acquisition"),
-        &Ryn412Options::AddControlTo, [](Bench& bench, const Ryn412Options& o) {
-            const zentrim::Ryn412Parameters p = o.Parameters();
-            return RunOperation(bench, [&] { bench.Ryn412().StartAcquisition(&p.control); });
-        });
+    Bind<Ryn412Options>(site.table, commands->add_subcommand("start", "arm an acquisition"),
+                        &Ryn412Options::AddControlTo, [](Bench& bench, const Ryn412Options& o) {
+                            const zentrim::Ryn412Parameters p = o.Parameters();
+                            return RunOperation(
+                                bench, [&] { bench.Ryn412().StartAcquisition(&p.control); });
+                        });
     BindCapture<Ryn412Options>(
         site, "Ryn412", &Ryn412Options::AddConvertersTo,
         [](Bench& bench, const Ryn412Options& o, const CaptureOptions& capture) {

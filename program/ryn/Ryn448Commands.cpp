@@ -50,13 +50,13 @@ void AddRyn448Commands(ModelCommandSite& site) {
             const uint32_t memoryData =
                 o.data == "memory" ? zentrim::kRyn448MemoryData : zentrim::kRyn448DirectData;
             // The page's own lines, which say ADCs for this DAC page too.
-            const int status = RunFlow(bench, "\r\n* Configuring DACs ...", "ADCs configured",
-                                       "ERROR: Failed to configure ADCs",
-                                       [&](zentrim::ActionContext& context) {
-                                           return static_cast<int>(zentrim::ConfigureOutput(
-                                               &bench.Ryn448(), context, memoryData, &sampling,
-                                               &signal, o.waveform.Type(), !o.externalClock));
-                                       });
+            const int status =
+                RunFlow(bench, "\r\n* Configuring DACs ...", "ADCs configured",
+                        "ERROR: Failed to configure ADCs", [&](zentrim::ActionContext& context) {
+                            return static_cast<int>(zentrim::ConfigureOutput(
+                                &bench.Ryn448(), context, memoryData, &sampling, &signal,
+                                o.waveform.Type(), !o.externalClock));
+                        });
             if (status == 0) {
                 std::printf("sampling_frequency_mhz=%u\nsignal_frequency_mhz=%g\n", sampling,
                             static_cast<double>(signal));

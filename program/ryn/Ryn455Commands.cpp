@@ -81,13 +81,15 @@ void AddRyn455Commands(ModelCommandSite& site) {
     Bind<Ryn455Options>(site.table, commands->add_subcommand("control", "write the control word"),
                         &Ryn455Options::AddControlTo, [](Bench& bench, const Ryn455Options& o) {
                             const zentrim::Ryn455Parameters p = o.Parameters();
-                            return RunOperation(bench, [&] { bench.Ryn455().SetControl(&p.control); });
+                            return RunOperation(bench,
+                                                [&] { bench.Ryn455().SetControl(&p.control); });
                         });
     Bind<Ryn455Options>(
         site.table, commands->add_subcommand("start", "arm an acquisition of a byte count"),
         &Ryn455Options::AddStartTo, [](Bench& bench, const Ryn455Options& o) {
             const zentrim::Ryn455Parameters p = o.Parameters();
-            return RunOperation(bench, [&] { bench.Ryn455().StartAcquisition(&p.control, o.bytes); });
+            return RunOperation(bench,
+                                [&] { bench.Ryn455().StartAcquisition(&p.control, o.bytes); });
         });
     BindCapture<Ryn455Options>(
         site, "Ryn455", &Ryn455Options::AddConvertersTo,

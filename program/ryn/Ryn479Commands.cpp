@@ -98,7 +98,8 @@ void AddRyn479Commands(ModelCommandSite& site) {
     Bind<Ryn479Options>(site.table, commands->add_subcommand("stop", "stop the acquisition"),
                         &Ryn479Options::AddStopTo, [](Bench& bench, const Ryn479Options& o) {
                             const uint32_t link = o.link == "qlk" ? kRynLinkQlk : kRynLinkComport;
-                            return RunOperation(bench, [&] { bench.Ryn479().StopAcquisition(link); });
+                            return RunOperation(bench,
+                                                [&] { bench.Ryn479().StopAcquisition(link); });
                         });
     BindCapture<Ryn479Options>(
         site, "Ryn479", &Ryn479Options::AddAdcTo,

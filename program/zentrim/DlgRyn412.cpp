@@ -10,11 +10,11 @@
 #include <limits>
 
 #include "ControlIds.h"
+#include "ModelTable.h"
 #include "NumberText.h"
 #include "PageControls.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
-#include "ModelTable.h"
 
 namespace {
 

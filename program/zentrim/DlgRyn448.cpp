@@ -49,7 +49,6 @@ constexpr StoredControl kStoredTexts[] = {
     {"SignalFreq", IDC_RYN448_SIGNAL_FREQUENCY},
 };
 
-
 }  // namespace
 
 CDlgRyn448::CDlgRyn448(IPageHost* host, IFRyn448* module)

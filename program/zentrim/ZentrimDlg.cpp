@@ -1,6 +1,5 @@
 #include "ZentrimDlg.h"
 
-
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -215,7 +214,8 @@ bool CZentrimDlg::OnInitDialog() {
 
     for (uint32_t i = 0; i < zentrim::kPageCount; ++i) {
         const zentrim::ModelId model = zentrim::kPagedModels[i];
-        m_pPages[i] = m_pageFactory ? m_pageFactory(model, this, m_session->Object(model)) : nullptr;
+        m_pPages[i] =
+            m_pageFactory ? m_pageFactory(model, this, m_session->Object(model)) : nullptr;
     }
     for (uint32_t i = 0; i < zentrim::kPageCount; ++i) {
         CDlgRynFPGA* page = m_pPages[i];
@@ -238,8 +238,7 @@ int CZentrimDlg::OpenLibraryObjects() {
         return 0;
     }
     try {
-        m_session = std::make_unique<zentrim::Session>(
-            *this, zentrim::Session::Options{});
+        m_session = std::make_unique<zentrim::Session>(*this, zentrim::Session::Options{});
         if (m_session->Generic() == nullptr) {
             return 1;
         }
@@ -388,11 +387,12 @@ void CZentrimDlg::OnReset() {
     if (IsBusy()) {
         return;
     }
-    const bool started = StartAction([](zentrim::ActionContext& context) { return context.Reset(); },
-                                     [this](const zentrim::ActionResult&) {
-                                         EnableAllParameters(true);
-                                         EnableAllActions(true);
-                                     });
+    const bool started =
+        StartAction([](zentrim::ActionContext& context) { return context.Reset(); },
+                    [this](const zentrim::ActionResult&) {
+                        EnableAllParameters(true);
+                        EnableAllActions(true);
+                    });
     if (started) {
         EnableAllParameters(false);
         EnableAllActions(false);

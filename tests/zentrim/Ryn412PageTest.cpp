@@ -18,11 +18,11 @@
 #include "ActionWait.h"
 #include "ControlIds.h"
 #include "DlgRyn412.h"
+#include "ModelTable.h"
 #include "ModuleFlows.h"
 #include "ModuleLibrary.h"
 #include "PageControls.h"
 #include "RynSim.h"
-#include "ModelTable.h"
 #include "ZentrimDlg.h"
 
 using rynsim::Carrier;

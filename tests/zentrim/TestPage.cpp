@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ControlIds.h"
-#include "RegEdit.h"
 #include "ModelTable.h"
+#include "RegEdit.h"
 
 namespace {
 constexpr int kInputs[] = {IDC_BITSTREAM, IDC_QUICK_CONFIGURATION, IDC_SAVE_FILE, IDC_BYTES};
@@ -15,9 +15,7 @@ constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_ACQUIRE_
 }  // namespace
 
 CTestPage::CTestPage(zentrim::ModelId model, IPageHost* host, IFRynFPGA* module)
-    : CDlgRynFPGA(zentrim::Row(model).pageTemplateId, host),
-      m_model(model),
-      m_pModule(module) {}
+    : CDlgRynFPGA(zentrim::Row(model).pageTemplateId, host), m_model(model), m_pModule(module) {}
 
 void CTestPage::BuildTemplate() {
     AddGroupBox("FPGA Configuration", {7, 7, 310, 55});
@@ -94,13 +92,12 @@ void CTestPage::OnAcquireData() {
     }
     const auto bytes =
         static_cast<uint32_t>(GetEditInt(FindControl<QLineEdit>(this, IDC_BYTES), "16"));
-    const bool started = RunAction(kPageAcquiring, "\r\n* Acquiring data ...",
-                                   [bytes](zentrim::ActionContext& context) {
-                                       std::vector<uint8_t> buffer(bytes);
-                                       const int failed = context.ReadData(buffer.data(), bytes, 0);
-                                       return Outcome(failed, "ERROR: Failed to acquire data",
-                                                      "Acquisition done.");
-                                   });
+    const bool started = RunAction(
+        kPageAcquiring, "\r\n* Acquiring data ...", [bytes](zentrim::ActionContext& context) {
+            std::vector<uint8_t> buffer(bytes);
+            const int failed = context.ReadData(buffer.data(), bytes, 0);
+            return Outcome(failed, "ERROR: Failed to acquire data", "Acquisition done.");
+        });
     if (started && m_actionHook) {
         m_actionHook();
     }
