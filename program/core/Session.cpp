@@ -52,6 +52,8 @@ int ActionContext::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
     }
     const Session::Transfer transfer(m_session, link);
     ISessionListener& listener = m_session.m_listener;
+    // A view learns the size at once, before a slow first block has come.
+    listener.OnProgress({Progress::Kind::kRead, 0, bytes});
     return ReadDataFlow(m_session.Generic(), *this, buffer, bytes, link, timeout,
                         [&listener, bytes](uint32_t done) {
                             listener.OnProgress({Progress::Kind::kRead, done, bytes});

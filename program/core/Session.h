@@ -49,7 +49,8 @@ public:
     // A command word a module object sent; `model` is none for the generic object.
     virtual void OnSent(std::optional<ModelId> model, uint32_t word) = 0;
     virtual void OnProgress(const Progress& progress) = 0;
-    // The action has ended; the session takes the next one once this returns.
+    // The action has ended; Wait may return before this is called, and the session may already
+    // take the next action.
     virtual void OnFinished(const ActionResult& result) = 0;
 
 protected:

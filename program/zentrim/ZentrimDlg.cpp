@@ -422,7 +422,7 @@ void CZentrimDlg::ShowProgress() {
         m_progressText->setText(QString::fromStdString(
             zentrim::ReadProgressText(m_lastProgress.done, m_lastProgress.total, seconds)));
     }
-    if (!m_progressBar->isVisible()) {
+    if (m_progressBar->isHidden()) {
         m_btnStop->setEnabled(true);
         m_progressBar->show();
         m_progressText->show();

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <mutex>
 
 #include "ActionWait.h"
 #include "ControlIds.h"
@@ -20,6 +21,7 @@
 #include "ModuleLibrary.h"
 #include "PageControls.h"
 #include "RynSim.h"
+#include "Session.h"
 #include "ZentrimDlg.h"
 
 using rynsim::Carrier;
@@ -102,6 +104,7 @@ private slots:
     void cleanup();
 
     void ryn455ConfiguresTheClockChipAndCapturesEveryByteItReads();
+    void ryn455ConfigureAdcInTheWindowEqualsTheSessionsOwnRun();
     void ryn455DividerFieldTakesAtLeastTwoOnLeavingIt_data();
     void ryn455DividerFieldTakesAtLeastTwoOnLeavingIt();
     void ryn455VcxoRuleEnablesTheDivider();
@@ -224,6 +227,59 @@ void PagesRyn455Ryn479Test::ryn455ConfiguresTheClockChipAndCapturesEveryByteItRe
     QCOMPARE(FileLines(Path("dataA.txt")), Numbers(a));
     QCOMPARE(FileLines(Path("dataB.txt")).size(), 256);
     QVERIFY(!QFile::exists(Path("data.txt")));
+}
+
+// The window is a view over the session: its log and the module's words are those of the same
+// flow run on a session of its own, without a window.
+void PagesRyn455Ryn479Test::ryn455ConfigureAdcInTheWindowEqualsTheSessionsOwnRun() {
+    QVERIFY(Start(rynsim::Model::kRyn455));
+    auto* page = static_cast<CDlgRyn455*>(Page(kRyn455Index));
+    Click(page, IDC_DEFAULT_VALUES);
+    Control<QComboBox>(page, IDC_455_DATA_FORMAT)->setCurrentIndex(1);
+    rynsim::ClearTrace(Carrier::kPci, 0);
+    const size_t wordsBefore = rynsim::ReceivedCommandWords(Carrier::kPci, 0).size();
+    Click(page, IDC_455_CONFIGURE_ADC);
+    const QString windowLog = QString::fromStdString(m_window->LogText());
+    std::vector<uint32_t> windowWords = rynsim::ReceivedCommandWords(Carrier::kPci, 0);
+    windowWords.erase(windowWords.begin(), windowWords.begin() + static_cast<long>(wordsBefore));
+    const zentrim::Ryn455Parameters parameters = page->Parameters();
+    m_window.reset();
+
+    struct Lines : zentrim::ISessionListener {
+        void OnLogCleared() override { text.clear(); }
+        void OnLogLine(const std::string& line) override { Add("\r\n" + line); }
+        void OnSent(std::optional<zentrim::ModelId> model, uint32_t word) override {
+            Add("\r\n" + zentrim::SendLine(*model, word));
+        }
+        void OnProgress(const zentrim::Progress&) override {}
+        void OnFinished(const zentrim::ActionResult&) override {}
+        void Add(const std::string& line) {
+            const std::lock_guard lock(mutex);
+            text += line;
+        }
+        std::mutex mutex;
+        std::string text;
+    } lines;
+    const size_t wordsBetween = rynsim::ReceivedCommandWords(Carrier::kPci, 0).size();
+    zentrim::ActionResult result;
+    {
+        zentrim::Session session(lines, {});
+        result = session.Run([&](zentrim::ActionContext& context) {
+            context.ClearLog();
+            context.AppendLog("\r\n* Configuring ADCs ...");
+            const int r = zentrim::Ryn455ConfigureAdcStep(
+                session.Model<zentrim::ModelId::kRyn455>(), context, parameters);
+            context.AppendLog(r == 0 ? "ADCs configured" : "ERROR: Failed to configure ADCs");
+            return r;
+        });
+    }
+    QCOMPARE(result.status, 0);
+    std::vector<uint32_t> sessionWords = rynsim::ReceivedCommandWords(Carrier::kPci, 0);
+    sessionWords.erase(sessionWords.begin(),
+                       sessionWords.begin() + static_cast<long>(wordsBetween));
+    QCOMPARE(windowLog, QString::fromStdString(lines.text));
+    QVERIFY(windowWords.size() > 40);
+    QCOMPARE(windowWords, sessionWords);
 }
 
 void PagesRyn455Ryn479Test::ryn455DividerFieldTakesAtLeastTwoOnLeavingIt_data() {

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include "ZentrimDlg.h"
 
 using rynsim::Carrier;
+using rynsim::Link;
 
 namespace {
 
@@ -211,6 +214,40 @@ private slots:
         QCOMPARE(FileLines(Path("dataA.txt")), Samples(0, 0, 256));
         QCOMPARE(FileLines(Path("dataB.txt")), Samples(1, 0, 256));
         QVERIFY(!QFile::exists(Path("data.txt")));
+    }
+
+    // A read on a slow link shows its progress; Stop cancels it through the library, the flow
+    // fails as after any read error, and nothing is stored.
+    void stopEndsALongReadWithoutAFile() {
+        Click(IDC_DEFAULT_VALUES);
+        SetText(1037, "4194304");
+        rynsim::LinkFault slow;
+        slow.latencyUsPerByte = 50;
+        rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, slow);
+        QTest::mouseClick(Control<QAbstractButton>(IDC_ACQUIRE_DATA), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->StopButton()->isHidden(), 20000);
+        QVERIFY(m_window->IsBusy());
+        QVERIFY(!Enabled(IDC_ACQUIRE_DATA));
+        QVERIFY2(m_window->ProgressText()->text().contains("of 4.0 MiB"),
+                 qPrintable(m_window->ProgressText()->text()));
+        QTest::mouseClick(m_window->StopButton(), Qt::LeftButton);
+        QVERIFY(WaitForActions(20000));
+        const QStringList lines = Log().split("\r\n");
+        QVERIFY2(lines.size() >= 4, qPrintable(Log()));
+        QCOMPARE(lines.last(), QString("ERROR: Failed to acquire data"));
+        const int error = static_cast<int>(lines.indexOf("ERROR: Cannot read data:"));
+        QVERIFY2(error > 0 && error + 2 == lines.size() - 1, qPrintable(Log()));
+        QVERIFY(!lines[error + 1].isEmpty());
+        QVERIFY(!QFile::exists(Path("dataA.txt")) && !QFile::exists(Path("dataB.txt")));
+        QVERIFY(m_window->StopButton()->isHidden() && m_window->ProgressBar()->isHidden());
+        QVERIFY(Enabled(IDC_ACQUIRE_DATA));
+
+        // The objects are usable: the same capture on a quick link goes through.
+        rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, {});
+        SetText(1037, "1024");
+        Click(IDC_ACQUIRE_DATA);
+        QVERIFY2(Log().endsWith("\r\nAcquisition done."), qPrintable(Log()));
+        QCOMPARE(FileLines(Path("dataA.txt")).size(), 256);
     }
 
     void channelAWritesOneFileAndLogsTheAlgorithmsLines() {

@@ -149,12 +149,18 @@ void ZentrimDlgTest::startupInsertsTheTabsLoadsTheSettingsAndInstallsTheCallback
         "\"Bytes\"=\"4096\"\n");
     CTestWindow* window = Start();
     QVERIFY(window);
+    // One tab per paged model of the model table, in its order, with the row's label and page.
     QCOMPARE(window->Tabs()->count(), 5);
+    QCOMPARE(zentrim::kPageCount, 5u);
     const char* labels[] = {"RYN412", "RYN427", "RYN448", "RYN455", "RYN479"};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(window->Tabs()->tabText(i), QString(labels[i]));
+        const zentrim::ModelRow& row = zentrim::Row(zentrim::kPagedModels[static_cast<size_t>(i)]);
+        QCOMPARE(row.label, labels[i]);
+        QCOMPARE(window->Tabs()->tabText(i), QString(row.label));
         CTestPage* page = window->TestPage(static_cast<uint32_t>(i));
         QVERIFY(page);
+        QCOMPARE(page->m_model, row.id);
+        QCOMPARE(page->TemplateId(), row.pageTemplateId);
         QCOMPARE(page->m_pModule, window->ModuleObject(static_cast<uint32_t>(i)));
         QVERIFY(page->m_pModule);
         QCOMPARE(page->parentWidget(), FindControl<QWidget>(window, IDC_TAB_PAGES));
