@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -71,18 +72,21 @@ void BM_Read256MiBFromTheWindow(benchmark::State& state) {
             sinceLastTurn.restart();
         });
         int status = -1;
+        // The window's own event loop, as the program runs it, until the action has ended.
+        QEventLoop loop;
         const bool started = window.StartAction(
             [&](zentrim::ActionContext& context) { return ReadCapture(context, buffer); },
-            [&](const zentrim::ActionResult& result) { status = result.status; });
+            [&](const zentrim::ActionResult& result) {
+                status = result.status;
+                loop.quit();
+            });
         if (!started) {
             state.SkipWithError("the window was busy");
             return;
         }
         sinceLastTurn.start();
         ticks.start();
-        while (window.IsBusy()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        loop.exec();
         ticks.stop();
         if (status != 0) {
             state.SkipWithError("the read failed");
