@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "DecimalText.h"
 #include "RynErrorCodes.h"
 #include "RynExc.h"
 #include "SourceNames.h"
@@ -23,73 +24,13 @@
 namespace {
 
 constexpr const char* kRynSourceFile = kRynCoreSource;
-constexpr char kLineEnd[] = "\r\n";
-constexpr size_t kLineEndBytes = sizeof kLineEnd - 1;
 constexpr size_t kBlockBytes = 1 << 20;
-// Longest sample line: 20 digits (2^64 - 1) and the line end; also room for the 8-byte store of
-// the short lines.
-constexpr size_t kMaxSampleBytes = kLineEndBytes + 20;
-
-constexpr std::array<char, 200> MakeDigitPairs() {
-    std::array<char, 200> pairs{};
-    for (size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-
-constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
-
-constexpr std::array<uint64_t, 20> MakePowersOfTen() {
-    std::array<uint64_t, 20> powers{};
-    uint64_t power = 1;
-    for (uint64_t& entry : powers) {
-        entry = power;
-        power *= 10;
-    }
-    return powers;
-}
-
-constexpr std::array<uint64_t, 20> kPowersOfTen = MakePowersOfTen();
-
-// Number of decimal digits without a branch per digit: log10 estimated from the bit width
-// (1233 / 4096 is just above log10(2)), then corrected by one comparison.
-unsigned DecimalDigits(uint64_t value) {
-    const uint64_t odd = value | 1;  // the same digit count; keeps 0 at one digit
-    const auto estimate = static_cast<unsigned>(std::bit_width(odd) * 1233) >> 12;
-    return estimate + 1 - (odd < kPowersOfTen[estimate] ? 1 : 0);
-}
-
-// Values wider than 16 bits: std::to_chars is as fast as a hand-rolled writer here (see
-// bench/README.md). out has room for the longest value.
-template <typename Integer>
-char* WriteDecimal(char* out, Integer value) {
-    return std::to_chars(out, out + kMaxSampleBytes, value).ptr;
-}
-
-// The common case of samples up to 16 bits, below 100000: all five digits and the line end are
-// put together in one 64-bit word, the leading zeros shifted out, and the word stored at once.
-// Writes up to 8 bytes at out; returns the end of the line.
-char* WriteShortLine(char* out, uint32_t value) {
-    // Characters are placed from the low byte up; the byte swap below makes that memory order on
-    // any machine.
-    const auto pair = [](uint32_t twoDigits) {
-        return uint64_t{static_cast<uint8_t>(kDigitPairs[2 * twoDigits])} |
-               uint64_t{static_cast<uint8_t>(kDigitPairs[2 * twoDigits + 1])} << 8;
-    };
-    const uint32_t high = value / 100;
-    uint64_t text = uint64_t{static_cast<uint8_t>('0' + high / 100)} | pair(high % 100) << 8 |
-                    pair(value % 100) << 24;
-    const unsigned digits = DecimalDigits(value);
-    text >>= 8 * (5 - digits);
-    text |= uint64_t{0x0A0D} << (8 * digits);  // "\r\n" in memory order
-    if constexpr (std::endian::native == std::endian::big) {
-        text = __builtin_bswap64(text);
-    }
-    std::memcpy(out, &text, sizeof text);
-    return out + digits + kLineEndBytes;
-}
+using ryn::text::EndLine;
+using ryn::text::kLineEnd;
+using ryn::text::kLineEndBytes;
+using ryn::text::kMaxSampleBytes;
+using ryn::text::WriteDecimal;
+using ryn::text::WriteShortLine;
 
 // Gathers text in one large block and hands it to the file whole; remembers a failed write.
 class BlockWriter {
@@ -151,11 +92,6 @@ void WriteSamples(BlockWriter& writer, const uint8_t* data, size_t count, ToLine
     if (count != 0) {
         writer.Retract(kLineEndBytes);
     }
-}
-
-char* EndLine(char* out) {
-    std::memcpy(out, kLineEnd, kLineEndBytes);
-    return out + kLineEndBytes;
 }
 
 // Values are the element widened with its sign to 32 bits and masked to the width, so below 32

@@ -5,22 +5,31 @@
 #include <memory>
 #include <new>
 
+#include "DecimalText.h"
+
 namespace zentrim {
 
 namespace {
 
 constexpr uint32_t kSampleBits = 14;
 
-// A buffer of whole 32-bit words holding at least `bytes` bytes, or null when there is no memory.
-std::unique_ptr<uint32_t[]> WordBuffer(uint64_t bytes) {
-    const uint64_t words = (bytes + 3) / 4;
-    return std::unique_ptr<uint32_t[]>(new (std::nothrow) uint32_t[std::max<uint64_t>(words, 1)]());
-}
-
 }  // namespace
 
 int FlowAcquisitionHost::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
     return ReadDataFlow(m_fpga, m_log, buffer, bytes, link, m_timeout);
+}
+
+int IAcquisitionHost::ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block) {
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint32_t>(bytes, 1));
+    if (ReadData(buffer.get(), bytes, link) != 0) {
+        return 1;
+    }
+    block(0, buffer.get(), bytes);
+    return 0;
+}
+
+int FlowAcquisitionHost::ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block) {
+    return ReadBlocksFlow(m_fpga, m_log, bytes, link, m_timeout, block);
 }
 
 int FlowAcquisitionHost::StoreData(const char* file, const void* buffer, uint32_t bytes,
@@ -69,21 +78,15 @@ int StoreOneFile(IAcquisitionHost& host, const char* file, uint32_t link, uint32
     if (CheckAcquisition(host, link, bytes, bytesToAvoid, &total) != 0) {
         return 1;
     }
-    const auto buffer = WordBuffer(total);
-    if (!buffer) {
-        return 1;
-    }
-    int result = host.ReadData(buffer.get(), total, link);
-    if (result == 0) {
-        // Whole elements only are dropped; what remains after them is at least `bytes` long.
-        const auto* kept = reinterpret_cast<const unsigned char*>(buffer.get()) +
-                           bytesToAvoid / elementBytes * elementBytes;
-        result = host.StoreData(file, kept, bytes, sampleBits);
-        if (result != 0) {
-            host.AddLog(kStoreFailedLine);
-        }
-    }
-    return result;
+    CaptureShape shape;
+    shape.channels = 1;
+    shape.elementBytes = static_cast<uint32_t>(ryn::text::ElementBytes(sampleBits));
+    shape.sampleBits = sampleBits;
+    // Whole elements of what the module sends are dropped; what remains after them is at least
+    // `bytes` long.
+    shape.skipBytes = bytesToAvoid / elementBytes * elementBytes;
+    shape.elements = bytes / shape.elementBytes;
+    return ReadAndStore(host, link, total, shape, {file});
 }
 
 int StoreChannelFiles(IAcquisitionHost& host, const char* fileA, const void* channelA,
@@ -109,30 +112,17 @@ int StoreTwoFiles16(IAcquisitionHost& host, const char* fileA, const char* fileB
     if (CheckAcquisition(host, link, bytes, bytesToAvoid, &total) != 0) {
         return 1;
     }
+    // Channels A (bits 0-15) and B (bits 16-31) of each whole word; a trailing part word carries
+    // no whole sample of either.
     const uint32_t words = total / 4;
-    // Channel A is split in place, so its buffer takes every received byte, odd counts too.
-    const auto received = WordBuffer(total);
-    const auto channelB =
-        std::unique_ptr<uint16_t[]>(new (std::nothrow) uint16_t[std::max<uint32_t>(words, 1)]());
-    if (!received || !channelB) {
-        return 1;
-    }
-    if (host.ReadData(received.get(), total, link) != 0) {
-        return 1;
-    }
-    auto* bytesA = reinterpret_cast<unsigned char*>(received.get());
-    for (uint32_t i = 0; i < words; ++i) {
-        const uint32_t word = received[i];
-        const auto low = static_cast<uint16_t>(word & 0xFFFF);
-        // Element i of A lies within words 0 to i, all of which have been taken.
-        std::memcpy(bytesA + 2 * size_t{i}, &low, sizeof low);
-        channelB[i] = static_cast<uint16_t>(word >> 16);
-    }
     const uint32_t skip = bytesToAvoid / 4;
-    // A trailing part word carries no whole sample of either channel.
-    const uint32_t count = std::min<uint32_t>(bytes / 2, 2 * (words - skip));
-    return StoreChannelFiles(host, fileA, bytesA + 2 * size_t{skip}, fileB, channelB.get() + skip,
-                             count, kSampleBits);
+    CaptureShape shape;
+    shape.channels = 2;
+    shape.elementBytes = 2;
+    shape.sampleBits = kSampleBits;
+    shape.skipBytes = uint64_t{skip} * 4;
+    shape.elements = std::min<uint32_t>(bytes / 2, 2 * (words - skip)) / 2;
+    return ReadAndStore(host, link, total, shape, {fileA, fileB});
 }
 
 }  // namespace zentrim

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "CaptureStream.h"
 #include "ModuleFlows.h"
 
 namespace zentrim {
@@ -20,6 +23,14 @@ public:
     virtual void AddLog(const std::string& text) = 0;
     // As ILogSink::KeepRecord.
     virtual void KeepRecord(const RYNExc& record) { (void)record; }
+    // A read whose blocks are handed on as they come, nothing kept (ReadBlocksFlow). This one
+    // reads the whole first, for hosts that have no block read.
+    virtual int ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block);
+    // Where a streamed capture goes: by default the page's text files.
+    virtual std::unique_ptr<CaptureSink> MakeSink(const CaptureShape& shape,
+                                                  const std::vector<std::string>& files) {
+        return MakeTextSink(shape, files);
+    }
 
 protected:
     ~IAcquisitionHost() = default;
@@ -33,6 +44,7 @@ public:
     int ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
     int StoreData(const char* file, const void* buffer, uint32_t bytes,
                   uint32_t bitsPerSample) override;
+    int ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block) override;
     void AddLog(const std::string& text) override { m_log.AppendLog(text); }
     void KeepRecord(const RYNExc& record) override { m_log.KeepRecord(record); }
 

@@ -11,10 +11,6 @@ namespace {
 
 constexpr uint32_t kSampleBits = 8;
 
-std::unique_ptr<uint8_t[]> ByteBuffer(uint32_t bytes) {
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[std::max<uint32_t>(bytes, 1)]());
-}
-
 }  // namespace
 
 int CheckFieldCounts(IAcquisitionHost& host, uint32_t bytes, uint32_t bytesToAvoid) {
@@ -43,24 +39,15 @@ int StoreTwoFiles8(IAcquisitionHost& host, const char* fileA, const char* fileB,
         host.AddLog(kNoBytesLine);
         return 1;
     }
-    const uint32_t pairs = total / 2;
-    const auto channelA = ByteBuffer(total);
-    const auto channelB = ByteBuffer(pairs);
-    if (!channelA || !channelB) {
-        return 1;
-    }
-    if (host.ReadData(channelA.get(), total, link) != 0) {
-        return 1;
-    }
-    // In place: byte 2i is read before byte i of A is written, since i <= 2i.
-    for (uint32_t i = 0; i < pairs; ++i) {
-        channelA[i] = channelA[2 * size_t{i}];
-        channelB[i] = channelA[2 * size_t{i} + 1];
-    }
-    // skip + count <= pairs: both halves of the total are at least as large as their parts.
-    const uint32_t skip = bytesToAvoid / 2;
-    return StoreChannelFiles(host, fileA, channelA.get() + skip, fileB, channelB.get() + skip,
-                             count, kSampleBits);
+    // Channel A in the even bytes, B in the odd ones; skip + count is within the pairs read, as
+    // both halves of the total are at least as large as their parts.
+    CaptureShape shape;
+    shape.channels = 2;
+    shape.elementBytes = 1;
+    shape.sampleBits = kSampleBits;
+    shape.skipBytes = bytesToAvoid / 2 * 2;
+    shape.elements = count;
+    return ReadAndStore(host, link, total, shape, {fileA, fileB});
 }
 
 }  // namespace zentrim

@@ -1,6 +1,7 @@
 #include "ModuleFlows.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "ProgramKeys.h"
 #include "RegEdit.h"
@@ -44,40 +45,93 @@ int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool qui
     return 0;
 }
 
-int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
-                 const ReadTimeout& timeout, const ReadProgress& progress) {
-    if (fpga == nullptr) {
-        return 1;
-    }
+namespace {
+
+void LogReadHeading(ILogSink& log, uint32_t link) {
     if (link == kRynLinkComport) {
         log.AppendLog("\r\n* Read data from the host comport ...");
     } else if (link == kRynLinkQlk) {
         log.AppendLog("\r\n* Read data from QLK ...");
     }
+}
+
+// Reads `bytes` in blocks of at most `blockBytes`, each into where(done) with the time-out of its
+// size, telling each block to taken(at, block); the object's own time-out is put back on every
+// path. *done tells how far it came.
+template <typename Where, typename Taken>
+void ReadInBlocks(IFRynFPGA* fpga, uint32_t bytes, uint32_t blockBytes, uint32_t link,
+                  const ReadTimeout& timeout, uint32_t* done, Where&& where, Taken&& taken) {
+    // A read that gets no bytes would otherwise wait for ever.
+    const uint32_t previous = fpga->GetTimeout();
     try {
-        // A read that gets no bytes would otherwise wait for ever with the window frozen.
-        const uint32_t previous = fpga->GetTimeout();
-        try {
-            // One read of the whole, or blocks with the progress told after each.
-            const uint32_t blockBytes = progress ? kReadBlockBytes : bytes;
-            uint32_t done = 0;
-            do {
-                const uint32_t block = std::min(bytes - done, blockBytes);
-                fpga->SetTimeout(timeout.For(block));
-                fpga->ReadData(static_cast<uint8_t*>(buffer) + done, block, link);
-                done += block;
+        do {
+            const uint32_t block = std::min(bytes - *done, blockBytes);
+            uint8_t* at = where(*done);
+            fpga->SetTimeout(timeout.For(block));
+            fpga->ReadData(at, block, link);
+            *done += block;
+            taken(at, block);
+        } while (*done < bytes);
+    } catch (const RYNExc&) {
+        fpga->SetTimeout(previous);
+        throw;
+    }
+    fpga->SetTimeout(previous);
+}
+
+}  // namespace
+
+int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
+                 const ReadTimeout& timeout, const ReadProgress& progress) {
+    if (fpga == nullptr) {
+        return 1;
+    }
+    LogReadHeading(log, link);
+    try {
+        // One read of the whole, or blocks with the progress told after each.
+        uint32_t done = 0;
+        ReadInBlocks(
+            fpga, bytes, progress ? kReadBlockBytes : bytes, link, timeout, &done,
+            [buffer](uint32_t at) { return static_cast<uint8_t*>(buffer) + at; },
+            [&](const uint8_t*, uint32_t) {
                 if (progress) {
                     progress(done);
                 }
-            } while (done < bytes);
-        } catch (const RYNExc&) {
-            fpga->SetTimeout(previous);
-            throw;
-        }
-        fpga->SetTimeout(previous);
+            });
     } catch (const RYNExc& error) {
         log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: Cannot read data:\r\n") + error.szText);
+        return 1;
+    }
+    log.AppendLog("Done.");
+    return 0;
+}
+
+int ReadBlocksFlow(IFRynFPGA* fpga, ILogSink& log, uint32_t bytes, uint32_t link,
+                   const ReadTimeout& timeout, const ReadBlock& block,
+                   const ReadProgress& progress) {
+    if (fpga == nullptr) {
+        return 1;
+    }
+    LogReadHeading(log, link);
+    // One block's buffer, filled by each read before it is handed on: never zeroed.
+    const uint32_t blockBytes = std::max<uint32_t>(std::min(bytes, kReadBlockBytes), 1);
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(blockBytes);
+    uint32_t done = 0;
+    try {
+        ReadInBlocks(
+            fpga, bytes, blockBytes, link, timeout, &done,
+            [&buffer](uint32_t) { return buffer.get(); },
+            [&](const uint8_t* data, uint32_t size) {
+                block(done - size, data, size);
+                if (progress) {
+                    progress(done);
+                }
+            });
+    } catch (const RYNExc& error) {
+        log.KeepRecord(error);
+        log.AppendLog(std::string("ERROR: Cannot read data:\r\n") + error.szText);
+        log.AppendLog(std::to_string(done) + " of " + std::to_string(bytes) + " bytes were read");
         return 1;
     }
     log.AppendLog("Done.");

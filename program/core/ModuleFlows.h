@@ -48,6 +48,14 @@ inline constexpr uint32_t kReadBlockBytes = 1u << 20;
 // so that a caller can show how far it is; the bytes are the same as from one read.
 int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
                  const ReadTimeout& timeout, const ReadProgress& progress = {});
+// Takes each block of a read as it comes: where it starts in the read, its bytes.
+using ReadBlock = std::function<void(uint64_t offset, const uint8_t* data, size_t bytes)>;
+// The read flow for a capture that is not kept whole: the same lines, the read in blocks of
+// kReadBlockBytes through one buffer, each block handed on before the next is read. A read that
+// ends early also logs how many bytes had come ("N of M bytes were read").
+int ReadBlocksFlow(IFRynFPGA* fpga, ILogSink& log, uint32_t bytes, uint32_t link,
+                   const ReadTimeout& timeout, const ReadBlock& block,
+                   const ReadProgress& progress = {});
 int StoreDataFlow(IFRynFPGA* fpga, ILogSink& log, const char* file, const void* buffer,
                   uint32_t bytes, uint32_t bitsPerSample);
 // Resets the carrier, then the module; "Done" only when both succeeded.

@@ -56,22 +56,15 @@ int SetUpPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request& requ
     return 0;
 }
 
-int ReadAndStore(IRyn427Host& host, const Ryn427Request& request, uint32_t total) {
-    std::vector<uint8_t> buffer;
-    try {
-        buffer.resize(total);
-    } catch (const std::bad_alloc&) {
-        return 1;
-    }
-    if (host.ReadData(buffer.data(), total, request.hostLink) != 0) {
-        return 1;
-    }
-    const uint32_t skip = request.bytesToAvoid / 4 * 4;
-    if (host.StoreData(request.saveFile.c_str(), buffer.data() + skip, request.bytes, 32) != 0) {
-        host.AddLog("Failed to store data");
-        return 1;
-    }
-    return 0;
+// The played block as 32-bit samples, after the avoided bytes rounded down to whole words.
+int ReadAndStoreBlock(IRyn427Host& host, const Ryn427Request& request, uint32_t total) {
+    CaptureShape shape;
+    shape.channels = 1;
+    shape.elementBytes = 4;
+    shape.sampleBits = 32;
+    shape.skipBytes = request.bytesToAvoid / 4 * 4;
+    shape.elements = request.bytes / 4;
+    return ReadAndStore(host, request.hostLink, total, shape, {request.saveFile});
 }
 
 }  // namespace
@@ -100,7 +93,7 @@ int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& requ
     if (Ryn427StartPlayback(module, host, request) != 0) {
         return 1;
     }
-    return ReadAndStore(host, request, request.bytes + request.bytesToAvoid);
+    return ReadAndStoreBlock(host, request, request.bytes + request.bytesToAvoid);
 }
 
 }  // namespace zentrim

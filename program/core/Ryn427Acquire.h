@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AcquisitionFiles.h"
 #include "IFRyn427.h"
 
 namespace zentrim {
@@ -12,16 +13,10 @@ namespace zentrim {
 // What the acquisition needs of the program around it: its log, the read and store flows, and
 // the send notifications of the Ryn427 object (switched off around the memory write, whose
 // two words per sample would flood the log).
-class IRyn427Host {
+class IRyn427Host : public IAcquisitionHost {
 public:
-    virtual void AddLog(const std::string& text) = 0;
-    virtual int ReadData(void* buffer, uint32_t bytes, uint32_t link) = 0;
-    virtual int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                          uint32_t bitsPerSample) = 0;
     virtual void InstallCallback() = 0;
     virtual void RemoveCallback() = 0;
-    // As ILogSink::KeepRecord.
-    virtual void KeepRecord(const RYNExc& record) { (void)record; }
 
 protected:
     ~IRyn427Host() = default;

@@ -60,6 +60,21 @@ int ActionContext::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
                         });
 }
 
+int ActionContext::ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block) {
+    ReadTimeout timeout;
+    {
+        const std::lock_guard lock(m_session.m_lock);
+        timeout = m_session.m_readTimeout;
+    }
+    const Session::Transfer transfer(m_session, link);
+    ISessionListener& listener = m_session.m_listener;
+    listener.OnProgress({Progress::Kind::kRead, 0, bytes});
+    return ReadBlocksFlow(m_session.Generic(), *this, bytes, link, timeout, block,
+                          [&listener, bytes](uint32_t done) {
+                              listener.OnProgress({Progress::Kind::kRead, done, bytes});
+                          });
+}
+
 int ActionContext::StoreData(const char* file, const void* buffer, uint32_t bytes,
                              uint32_t bitsPerSample) {
     return StoreDataFlow(m_session.Generic(), *this, file, buffer, bytes, bitsPerSample);

@@ -61,7 +61,7 @@ class Session;
 
 // What an action runs on: the session's objects, its log, and the read, store and configuration
 // flows over the generic object, with progress and Stop.
-class ActionContext final : public ILogSink, public IAcquisitionHost, public IRyn427Host {
+class ActionContext final : public ILogSink, public IRyn427Host {
 public:
     explicit ActionContext(Session& session) : m_session(session) {}
 
@@ -79,6 +79,8 @@ public:
     int ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
     int StoreData(const char* file, const void* buffer, uint32_t bytes,
                   uint32_t bitsPerSample) override;
+    // The same read with its blocks handed on as they come.
+    int ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block) override;
     // The Ryn427 object's send reports around its memory fill.
     void InstallCallback() override;
     void RemoveCallback() override;

@@ -17,34 +17,6 @@ namespace ryn::cli {
 
 namespace {
 
-// The values of stored samples as the library's text files give them: elements of up to 8 and 16
-// bits widened with their sign and masked to the width, wider ones masked, 32 bits signed.
-std::vector<int64_t> SampleValues(const CaptureHost::StoredFile& file) {
-    const uint32_t bits = file.bitsPerSample;
-    const size_t size = bits <= 8 ? 1 : bits <= 16 ? 2 : 4;
-    std::vector<int64_t> values;
-    values.reserve(file.bytes.size() / size);
-    for (size_t at = 0; at + size <= file.bytes.size(); at += size) {
-        if (size == 1) {
-            const auto element = static_cast<int8_t>(file.bytes[at]);
-            values.push_back(static_cast<uint32_t>(int32_t{element}) & ((1u << bits) - 1));
-        } else if (size == 2) {
-            int16_t element = 0;
-            std::memcpy(&element, &file.bytes[at], size);
-            values.push_back(static_cast<uint32_t>(int32_t{element}) & ((1u << bits) - 1));
-        } else if (bits < 32) {
-            uint32_t element = 0;
-            std::memcpy(&element, &file.bytes[at], size);
-            values.push_back(element & ((1u << bits) - 1));
-        } else {
-            int32_t element = 0;
-            std::memcpy(&element, &file.bytes[at], size);
-            values.push_back(element);
-        }
-    }
-    return values;
-}
-
 // Writes a file whole or not at all: into "<path>.part", which replaces the file only once every
 // byte is written, so that a failed write never leaves a truncated file under the real name.
 bool WriteWhole(const std::string& path, std::ios::openmode mode,
@@ -66,42 +38,6 @@ bool WriteWhole(const std::string& path, std::ios::openmode mode,
         return false;
     }
     return true;
-}
-
-// One column per file the page would have written ("A,B" for two), one line per sample; a column
-// that ends first leaves its cells empty.
-bool StoreCsv(const std::string& path, const std::string& channels,
-              const std::vector<CaptureHost::StoredFile>& stored) {
-    std::vector<std::vector<int64_t>> columns;
-    size_t rows = 0;
-    for (const auto& file : stored) {
-        columns.push_back(SampleValues(file));
-        rows = std::max(rows, columns.back().size());
-    }
-    return WriteWhole(path, std::ios::out, [&](std::ostream& out) {
-        out << (columns.size() == 2 ? "A,B" : channels) << '\n';
-        for (size_t row = 0; row < rows; ++row) {
-            for (size_t c = 0; c < columns.size(); ++c) {
-                if (c != 0) {
-                    out << ',';
-                }
-                if (row < columns[c].size()) {
-                    out << columns[c][row];
-                }
-            }
-            out << '\n';
-        }
-    });
-}
-
-// The bytes to acquire exactly as received, after the bytes to avoid.
-bool StoreRaw(const CaptureOptions& options, const std::vector<uint8_t>& received) {
-    if (received.size() < uint64_t{options.avoid} + options.bytes) {
-        return false;
-    }
-    return WriteWhole(options.output, std::ios::binary, [&](std::ostream& out) {
-        out.write(reinterpret_cast<const char*>(received.data()) + options.avoid, options.bytes);
-    });
 }
 
 std::string UtcNow() {
@@ -130,10 +66,6 @@ nlohmann::json LibraryIdentity(Bench& bench) {
         }
     }
     return identity;
-}
-
-uint32_t BitsPerSample(const std::vector<CaptureHost::StoredFile>& stored) {
-    return stored.empty() ? 0 : stored.front().bitsPerSample;
 }
 
 bool WriteMetadata(Bench& bench, const CaptureOptions& options, const ModelCapture& model,
@@ -172,27 +104,51 @@ bool WriteMetadata(Bench& bench, const CaptureOptions& options, const ModelCaptu
 
 }  // namespace
 
-int CaptureHost::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
-    const int r = m_context->ReadData(buffer, bytes, link);
-    if (r == 0 && m_format == CaptureFormat::kRaw) {
-        const auto* data = static_cast<const uint8_t*>(buffer);
-        m_received.assign(data, data + bytes);
-    }
-    return r;
-}
+namespace {
 
-int CaptureHost::StoreData(const char* file, const void* buffer, uint32_t bytes,
-                           uint32_t bitsPerSample) {
-    const auto* data = static_cast<const uint8_t*>(buffer);
-    StoredFile stored{file, {}, bitsPerSample};
-    if (m_format == CaptureFormat::kCsv) {
-        stored.bytes.assign(data, data + bytes);
+// The output file of a csv or raw capture, noting for the report when it could not be written.
+class OutputSink final : public zentrim::CaptureSink {
+public:
+    OutputSink(std::unique_ptr<zentrim::CaptureSink> inner, bool& failed)
+        : m_inner(std::move(inner)), m_failed(failed) {}
+    void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
+        m_inner->Take(offset, data, bytes);
     }
-    m_stored.push_back(std::move(stored));
-    if (m_format != CaptureFormat::kText) {
-        return 0;
+    int Finish(zentrim::IAcquisitionHost& host) override {
+        const int result = m_inner->Finish(host);
+        m_failed = result != 0;
+        return result;
     }
-    return m_context->StoreData(file, buffer, bytes, bitsPerSample);
+
+private:
+    std::unique_ptr<zentrim::CaptureSink> m_inner;
+    bool& m_failed;
+};
+
+}  // namespace
+
+std::unique_ptr<zentrim::CaptureSink> CaptureHost::MakeSink(const zentrim::CaptureShape& shape,
+                                                            const std::vector<std::string>& files) {
+    m_bitsPerSample = shape.sampleBits;
+    switch (m_options.format) {
+        case CaptureFormat::kCsv:
+            m_files = {m_options.output};
+            // One column per file the page would have written.
+            return std::make_unique<OutputSink>(
+                zentrim::MakeCsvSink(shape, m_options.output,
+                                     shape.channels == 2 ? "A,B" : m_channels),
+                m_outputFailed);
+        case CaptureFormat::kRaw:
+            // The bytes to acquire exactly as received, after the bytes to avoid.
+            m_files = {m_options.output};
+            return std::make_unique<OutputSink>(
+                zentrim::MakeRawSink(m_options.avoid, m_options.bytes, m_options.output),
+                m_outputFailed);
+        case CaptureFormat::kText:
+            break;
+    }
+    m_files = files;
+    return zentrim::MakeTextSink(shape, files);
 }
 
 std::optional<uint32_t> FileCrc32(const std::string& path) {
@@ -219,7 +175,7 @@ int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& 
             return status;
         }
     }
-    CaptureHost host(options.format);
+    CaptureHost host(options, model.channels);
     nlohmann::json samplingClock;  // null: not programmed by this run
     const Watch watch{"capture", uint64_t{options.bytes} + options.avoid};
     const zentrim::ActionResult result = bench.Run(watch, [&](zentrim::ActionContext& context) {
@@ -243,24 +199,13 @@ int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& 
     if (result.stopped) {
         return ReportCancelled();
     }
+    if (host.OutputFailed()) {
+        return ReportMessage("cannot write " + options.output, kExitFailed);
+    }
     if (result.status != 0) {
         return ReportFailure(result.record);
     }
-    std::vector<std::string> files;
-    if (options.format == CaptureFormat::kText) {
-        for (const auto& stored : host.Stored()) {
-            files.push_back(stored.name);
-        }
-    } else {
-        files.push_back(options.output);
-        const bool stored = options.format == CaptureFormat::kCsv
-                                ? StoreCsv(options.output, model.channels, host.Stored())
-                                : StoreRaw(options, host.Received());
-        if (!stored) {
-            return ReportMessage("cannot write " + options.output, kExitFailed);
-        }
-    }
-    if (!WriteMetadata(bench, options, model, files, BitsPerSample(host.Stored()), samplingClock,
+    if (!WriteMetadata(bench, options, model, host.Files(), host.BitsPerSample(), samplingClock,
                        bitstreamCrc)) {
         return ReportMessage("cannot write " + options.output + ".json", kExitFailed);
     }

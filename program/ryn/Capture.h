@@ -30,25 +30,28 @@ struct CaptureOptions {
     bool quick = false;
 };
 
-// The page flows' read and store services over the session's action context, which runs them on the
-// worker with progress and Stop: for raw the bytes read are kept; text files are stored by the
-// store-data flow, while for csv the stored samples are kept per file and for raw nothing is
-// stored until the flow is done.
-class CaptureHost final : public zentrim::IAcquisitionHost, public zentrim::IRyn427Host {
+// The page flows' services over the session's action context, which runs them on the worker with
+// progress and Stop. The capture streams into the page's text files, or into one csv file or the
+// raw bytes at the output path; the files and the sample width are noted for the metadata.
+class CaptureHost final : public zentrim::IRyn427Host {
 public:
-    struct StoredFile {
-        std::string name;
-        std::vector<uint8_t> bytes;
-        uint32_t bitsPerSample = 0;
-    };
-
-    explicit CaptureHost(CaptureFormat format) : m_format(format) {}
+    CaptureHost(const CaptureOptions& options, std::string channels)
+        : m_options(options), m_channels(std::move(channels)) {}
     // The action the flows run in; set before they run.
     void Attach(zentrim::ActionContext& context) { m_context = &context; }
 
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override;
+    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override {
+        return m_context->ReadData(buffer, bytes, link);
+    }
     int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                  uint32_t bitsPerSample) override;
+                  uint32_t bitsPerSample) override {
+        return m_context->StoreData(file, buffer, bytes, bitsPerSample);
+    }
+    int ReadBlocks(uint32_t bytes, uint32_t link, const zentrim::ReadBlock& block) override {
+        return m_context->ReadBlocks(bytes, link, block);
+    }
+    std::unique_ptr<zentrim::CaptureSink> MakeSink(const zentrim::CaptureShape& shape,
+                                                   const std::vector<std::string>& files) override;
     void AddLog(const std::string& text) override { m_context->AppendLog(text); }
     void KeepRecord(const RYNExc& record) override { m_context->KeepRecord(record); }
     // Every word goes into the command log, the memory fill's too, so that a replay fills the
@@ -56,14 +59,19 @@ public:
     void InstallCallback() override {}
     void RemoveCallback() override {}
 
-    const std::vector<uint8_t>& Received() const { return m_received; }
-    const std::vector<StoredFile>& Stored() const { return m_stored; }
+    // The files the capture went to, and the width of its samples (0 before a capture).
+    const std::vector<std::string>& Files() const { return m_files; }
+    uint32_t BitsPerSample() const { return m_bitsPerSample; }
+    // Whether the csv or raw file could not be written.
+    bool OutputFailed() const { return m_outputFailed; }
 
 private:
     zentrim::ActionContext* m_context = nullptr;
-    CaptureFormat m_format;
-    std::vector<uint8_t> m_received;
-    std::vector<StoredFile> m_stored;
+    const CaptureOptions& m_options;
+    std::string m_channels;
+    std::vector<std::string> m_files;
+    uint32_t m_bitsPerSample = 0;
+    bool m_outputFailed = false;
 };
 
 // One model's part of a capture. The flows return 0 or 1, as the page flows do, and log their

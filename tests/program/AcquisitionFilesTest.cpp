@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@ namespace {
 using rynsim::Carrier;
 using rynsim::Link;
 
-// Reads give a counting byte pattern of exactly the requested size; stores copy exactly the
-// given bytes, so that a buffer too small for either shows under the address sanitizer.
+// Reads give a counting byte pattern of exactly the requested size; a streamed capture's sink
+// keeps every byte it is given and, at its end, stores each channel's kept elements as the shape
+// picks them, so that the flows' byte arithmetic shows.
 class FakeHost : public zentrim::IAcquisitionHost {
 public:
     struct Store {
@@ -46,6 +48,8 @@ public:
         return file == failingFile ? 1 : 0;
     }
     void AddLog(const std::string& text) override { log.push_back(text); }
+    std::unique_ptr<zentrim::CaptureSink> MakeSink(const zentrim::CaptureShape& shape,
+                                                   const std::vector<std::string>& files) override;
 
     std::vector<uint8_t> received;
     bool readFails = false;
@@ -54,7 +58,49 @@ public:
     std::vector<uint32_t> links;
     std::vector<Store> stores;
     std::vector<std::string> log;
+
+private:
+    class Sink;
 };
+
+class FakeHost::Sink final : public zentrim::CaptureSink {
+public:
+    Sink(FakeHost& host, const zentrim::CaptureShape& shape, std::vector<std::string> files)
+        : m_host(host), m_shape(shape), m_files(std::move(files)) {}
+    void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
+        EXPECT_EQ(offset, m_read.size());  // blocks come in order
+        m_read.insert(m_read.end(), data, data + bytes);
+    }
+    int Finish(zentrim::IAcquisitionHost& host) override {
+        EXPECT_EQ(&host, &m_host);
+        int result = 0;
+        const uint64_t unit = m_shape.UnitBytes();
+        for (size_t c = 0; c < m_files.size(); ++c) {
+            std::vector<uint8_t> kept;
+            for (uint64_t i = 0; i < m_shape.elements; ++i) {
+                const uint64_t at = m_shape.skipBytes + i * unit + c * m_shape.elementBytes;
+                EXPECT_LE(at + m_shape.elementBytes, m_read.size());  // within what was read
+                kept.insert(
+                    kept.end(), m_read.begin() + static_cast<std::ptrdiff_t>(at),
+                    m_read.begin() + static_cast<std::ptrdiff_t>(at + m_shape.elementBytes));
+            }
+            m_host.stores.push_back({m_files[c], kept, m_shape.sampleBits});
+            result |= m_files[c] == m_host.failingFile ? 1 : 0;
+        }
+        return result;
+    }
+
+private:
+    FakeHost& m_host;
+    zentrim::CaptureShape m_shape;
+    std::vector<std::string> m_files;
+    std::vector<uint8_t> m_read;
+};
+
+std::unique_ptr<zentrim::CaptureSink> FakeHost::MakeSink(const zentrim::CaptureShape& shape,
+                                                         const std::vector<std::string>& files) {
+    return std::make_unique<Sink>(*this, shape, files);
+}
 
 std::vector<uint8_t> LittleEndian(const std::vector<uint32_t>& words) {
     std::vector<uint8_t> bytes;
@@ -109,8 +155,11 @@ TEST(StoreOneFile16Test, ReadsKeptPlusAvoidedBytesAndDropsWholeWords) {
         ASSERT_EQ(host.stores.size(), 1u);
         EXPECT_EQ(host.stores[0].file, "data.txt");
         EXPECT_EQ(host.stores[0].bits, 14u);
-        ASSERT_EQ(host.stores[0].bytes.size(), c.bytes);
-        EXPECT_EQ(host.stores[0].bytes[0], c.skippedBytes);  // the counting pattern's offset
+        // Whole 16-bit elements: a trailing odd byte holds no sample.
+        ASSERT_EQ(host.stores[0].bytes.size(), c.bytes / 2 * 2);
+        if (!host.stores[0].bytes.empty()) {
+            EXPECT_EQ(host.stores[0].bytes[0], c.skippedBytes);  // the counting pattern's offset
+        }
         EXPECT_TRUE(host.log.empty());
     }
 }
@@ -129,11 +178,11 @@ TEST(StoreTwoFiles16Test, SplitsEachWordIntoChannelALowAndChannelBHigh) {
 }
 
 TEST(StoreTwoFiles16Test, OddAndUnalignedCountsStayWithinTheReceivedWords) {
-    // bytes, avoid -> bytes stored per channel
+    // bytes, avoid -> bytes of whole elements stored per channel
     const struct {
         uint32_t bytes, avoid, perChannel;
     } cases[] = {{1024, 0, 512}, {1023, 0, 510}, {1, 0, 0}, {6, 0, 2},
-                 {5, 3, 2},      {3, 5, 1},      {7, 6, 3}, {1025, 1, 512}};
+                 {5, 3, 2},      {3, 5, 0},      {7, 6, 2}, {1025, 1, 512}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bytes << " + " << c.avoid);
         FakeHost host;

@@ -235,9 +235,11 @@ private slots:
         const QStringList lines = Log().split("\r\n");
         QVERIFY2(lines.size() >= 4, qPrintable(Log()));
         QCOMPARE(lines.last(), QString("ERROR: Failed to acquire data"));
+        // The flow's error with the library's cancel text, how far the read came, the page's line.
         const int error = static_cast<int>(lines.indexOf("ERROR: Cannot read data:"));
-        QVERIFY2(error > 0 && error + 2 == lines.size() - 1, qPrintable(Log()));
+        QVERIFY2(error > 0 && error + 3 == lines.size() - 1, qPrintable(Log()));
         QVERIFY(!lines[error + 1].isEmpty());
+        QVERIFY2(lines[error + 2].endsWith(" of 4194304 bytes were read"), qPrintable(Log()));
         QVERIFY(!QFile::exists(Path("dataA.txt")) && !QFile::exists(Path("dataB.txt")));
         QVERIFY(m_window->StopButton()->isHidden() && m_window->ProgressBar()->isHidden());
         QVERIFY(Enabled(IDC_ACQUIRE_DATA));

@@ -1,0 +1,266 @@
+#include "CaptureStream.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "AcquisitionFiles.h"
+#include "DecimalText.h"
+#include "OutputFile.h"
+#include "RynErrorCodes.h"
+
+namespace zentrim {
+
+namespace {
+
+constexpr const char* kRynSourceFile = "CaptureStream.cpp";
+// Text is gathered in blocks of this size before it goes to the file.
+constexpr size_t kTextBlockBytes = 1 << 20;
+constexpr size_t kMaxUnitBytes = 8;
+
+// The kept units of a read, block by block: a unit holds one element of each channel. A unit
+// that a block boundary cuts is put together from both blocks.
+class UnitWalker {
+public:
+    explicit UnitWalker(const CaptureShape& shape)
+        : m_unit(shape.UnitBytes()),
+          m_begin(shape.skipBytes),
+          m_end(shape.skipBytes + shape.elements * shape.UnitBytes()) {}
+
+    template <typename EachUnit>
+    void Walk(uint64_t offset, const uint8_t* data, size_t bytes, EachUnit&& each) {
+        const uint64_t from = std::max(offset, m_begin);
+        const uint64_t to = std::min(offset + bytes, m_end);
+        if (from >= to) {
+            return;
+        }
+        const uint8_t* at = data + (from - offset);
+        size_t left = static_cast<size_t>(to - from);
+        if (m_carried != 0) {
+            const size_t take = std::min<size_t>(m_unit - m_carried, left);
+            std::copy_n(at, take, m_carry.begin() + static_cast<std::ptrdiff_t>(m_carried));
+            m_carried += take;
+            at += take;
+            left -= take;
+            if (m_carried < m_unit) {
+                return;
+            }
+            each(m_carry.data());
+            m_carried = 0;
+        }
+        const size_t whole = left / m_unit;
+        for (size_t i = 0; i < whole; ++i) {
+            each(at + i * m_unit);
+        }
+        m_carried = left - whole * m_unit;
+        std::copy_n(at + whole * m_unit, m_carried, m_carry.begin());
+    }
+
+private:
+    size_t m_unit;
+    uint64_t m_begin;
+    uint64_t m_end;
+    std::array<uint8_t, kMaxUnitBytes> m_carry{};
+    size_t m_carried = 0;
+};
+
+// Text gathered in one block and handed to the file whole.
+class TextBlock {
+public:
+    explicit TextBlock(OutputFile& file) : m_file(file), m_text(kTextBlockBytes) {}
+
+    // Room for one more line.
+    char* Reserve() {
+        if (m_text.size() - m_used < ryn::text::kMaxSampleBytes + 1) {
+            Flush();
+        }
+        return m_text.data() + m_used;
+    }
+    void Commit(char* end) { m_used = static_cast<size_t>(end - m_text.data()); }
+    // Takes back the last bytes appended; they are still in the block.
+    void Retract(size_t bytes) { m_used -= bytes; }
+    void Append(const std::string& text) {
+        for (const char c : text) {
+            *Reserve() = c;
+            ++m_used;
+        }
+    }
+    void Flush() {
+        if (m_used != 0) {
+            m_file.Write(std::span(reinterpret_cast<const uint8_t*>(m_text.data()), m_used));
+        }
+        m_used = 0;
+    }
+
+private:
+    OutputFile& m_file;
+    std::vector<char> m_text;
+    size_t m_used = 0;
+};
+
+// What a failed store logs, with the library's record of a file that cannot be written.
+void LogStoreFailure(IAcquisitionHost& host) {
+    const RYNExc record = MakeRynError(ryn::kErrOpenFile, kRynSourceFile, __LINE__);
+    host.KeepRecord(record);
+    host.AddLog(std::string("ERROR: Cannot store data:\r\n") + record.szText);
+}
+
+// A file opened before the read; a failure to open is reported when the store is.
+struct StreamFile {
+    explicit StreamFile(const std::string& path) : opened(file.Open(path)) {}
+    bool Commit() { return opened && file.Commit(); }
+
+    OutputFile file;
+    bool opened;
+};
+
+class TextSink final : public CaptureSink {
+public:
+    TextSink(const CaptureShape& shape, const std::vector<std::string>& files)
+        : m_shape(shape), m_walker(shape) {
+        for (size_t c = 0; c < shape.channels && c < files.size(); ++c) {
+            m_files.push_back(std::make_unique<StreamFile>(files[c]));
+            m_texts.push_back(std::make_unique<TextBlock>(m_files.back()->file));
+        }
+    }
+
+    void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
+        const size_t size = m_shape.elementBytes;
+        m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
+            for (size_t c = 0; c < m_texts.size(); ++c) {
+                TextBlock& text = *m_texts[c];
+                text.Commit(ryn::text::WriteSampleLine(text.Reserve(), unit + c * size, size,
+                                                       m_shape.sampleBits));
+            }
+            m_any = true;
+        });
+    }
+
+    int Finish(IAcquisitionHost& host) override {
+        bool failed = false;
+        for (size_t c = 0; c < m_files.size(); ++c) {
+            host.AddLog("\r\n* Store data to file ...");
+            // The last value keeps no line end, as in the library's files.
+            if (m_any) {
+                m_texts[c]->Retract(ryn::text::kLineEndBytes);
+            }
+            m_texts[c]->Flush();
+            if (m_files[c]->Commit()) {
+                host.AddLog("Done.");
+            } else {
+                LogStoreFailure(host);
+                failed = true;
+            }
+        }
+        return failed ? 1 : 0;
+    }
+
+private:
+    CaptureShape m_shape;
+    UnitWalker m_walker;
+    std::vector<std::unique_ptr<StreamFile>> m_files;
+    std::vector<std::unique_ptr<TextBlock>> m_texts;
+    bool m_any = false;
+};
+
+class CsvSink final : public CaptureSink {
+public:
+    CsvSink(const CaptureShape& shape, const std::string& file, const std::string& header)
+        : m_shape(shape), m_walker(shape), m_file(file), m_text(m_file.file) {
+        m_text.Append(header + "\n");
+    }
+
+    void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
+        const size_t size = m_shape.elementBytes;
+        m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
+            for (size_t c = 0; c < m_shape.channels; ++c) {
+                // The value's line end becomes the column's separator or the row's end.
+                char* end = ryn::text::WriteSampleLine(m_text.Reserve(), unit + c * size, size,
+                                                       m_shape.sampleBits) -
+                            ryn::text::kLineEndBytes;
+                *end++ = c + 1 < m_shape.channels ? ',' : '\n';
+                m_text.Commit(end);
+            }
+        });
+    }
+
+    int Finish(IAcquisitionHost& host) override {
+        m_text.Flush();
+        if (!m_file.Commit()) {
+            LogStoreFailure(host);
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    CaptureShape m_shape;
+    UnitWalker m_walker;
+    StreamFile m_file;
+    TextBlock m_text;
+};
+
+class RawSink final : public CaptureSink {
+public:
+    RawSink(uint64_t from, uint64_t bytes, const std::string& file)
+        : m_from(from), m_to(from + bytes), m_file(file) {}
+
+    void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
+        const uint64_t from = std::max(offset, m_from);
+        const uint64_t to = std::min(offset + bytes, m_to);
+        if (from < to && m_file.opened) {
+            m_file.file.Write(
+                std::span(data + (from - offset), static_cast<size_t>(to - from)));
+        }
+    }
+
+    int Finish(IAcquisitionHost& host) override {
+        if (!m_file.Commit()) {
+            LogStoreFailure(host);
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    uint64_t m_from;
+    uint64_t m_to;
+    StreamFile m_file;
+};
+
+}  // namespace
+
+std::unique_ptr<CaptureSink> MakeTextSink(const CaptureShape& shape,
+                                          const std::vector<std::string>& files) {
+    return std::make_unique<TextSink>(shape, files);
+}
+
+std::unique_ptr<CaptureSink> MakeCsvSink(const CaptureShape& shape, const std::string& file,
+                                         const std::string& header) {
+    return std::make_unique<CsvSink>(shape, file, header);
+}
+
+std::unique_ptr<CaptureSink> MakeRawSink(uint64_t from, uint64_t bytes, const std::string& file) {
+    return std::make_unique<RawSink>(from, bytes, file);
+}
+
+int ReadAndStore(IAcquisitionHost& host, uint32_t link, uint32_t total, const CaptureShape& shape,
+                 const std::vector<std::string>& files) {
+    const std::unique_ptr<CaptureSink> sink = host.MakeSink(shape, files);
+    const int read = host.ReadBlocks(
+        total, link,
+        [&sink](uint64_t offset, const uint8_t* data, size_t bytes) {
+            sink->Take(offset, data, bytes);
+        });
+    if (read != 0) {
+        // The sink goes without putting anything in place.
+        return 1;
+    }
+    if (sink->Finish(host) != 0) {
+        host.AddLog(kStoreFailedLine);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace zentrim
