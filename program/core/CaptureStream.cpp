@@ -209,8 +209,7 @@ public:
         const uint64_t from = std::max(offset, m_from);
         const uint64_t to = std::min(offset + bytes, m_to);
         if (from < to && m_file.opened) {
-            m_file.file.Write(
-                std::span(data + (from - offset), static_cast<size_t>(to - from)));
+            m_file.file.Write(std::span(data + (from - offset), static_cast<size_t>(to - from)));
         }
     }
 
@@ -247,9 +246,8 @@ std::unique_ptr<CaptureSink> MakeRawSink(uint64_t from, uint64_t bytes, const st
 int ReadAndStore(IAcquisitionHost& host, uint32_t link, uint32_t total, const CaptureShape& shape,
                  const std::vector<std::string>& files) {
     const std::unique_ptr<CaptureSink> sink = host.MakeSink(shape, files);
-    const int read = host.ReadBlocks(
-        total, link,
-        [&sink](uint64_t offset, const uint8_t* data, size_t bytes) {
+    const int read =
+        host.ReadBlocks(total, link, [&sink](uint64_t offset, const uint8_t* data, size_t bytes) {
             sink->Take(offset, data, bytes);
         });
     if (read != 0) {

@@ -40,6 +40,10 @@ int Ryn455AcquireStep(IFRyn455* module, IAcquisitionHost& host, const Ryn455Para
         CheckAcquisition(host, p.hostLink, p.bytes, p.bytesToAvoid, &total) != 0) {
         return 1;
     }
+    if (total > kRyn455MaxCount) {
+        host.AddLog(kRyn455CountLine);
+        return 1;
+    }
     try {
         const Ryn455Control control = p.control;
         module->StartAcquisition(&control, total);

@@ -26,6 +26,10 @@ struct Ryn455Parameters {
 };
 
 inline constexpr uint32_t kRyn455BothChannels = 3;
+// The module's byte counter has 31 bits.
+inline constexpr uint32_t kRyn455MaxCount = 0x7FFFFFFF;
+inline constexpr const char* kRyn455CountLine =
+    "ERROR: The RYN455 counts at most 2147483647 bytes (bytes to acquire and to avoid together)";
 inline constexpr uint32_t kRyn455SettleMs = 1000;
 
 // Waits the given milliseconds (the clock chip's settling time).

@@ -33,7 +33,7 @@ struct Ryn455Options {
     void AddStartTo(CLI::App* app) {
         AddControlTo(app);
         app->add_option("--bytes", bytes, "bytes the module delivers")
-            ->check(CLI::Range(1u, 0xFFFFFFFFu))
+            ->check(CLI::Range(1u, zentrim::kRyn455MaxCount))
             ->capture_default_str();
     }
 
@@ -109,6 +109,13 @@ void AddRyn455Commands(ModelCommandSite& site) {
             };
             part.samplingClock = [p] { return SamplingClock(*p); };
             return part;
+        },
+        [&capture = site.captureOptions] {
+            return uint64_t{capture.bytes} + capture.avoid > zentrim::kRyn455MaxCount
+                       ? std::string(
+                             "a Ryn455 counts at most 2147483647 bytes (--bytes and "
+                             "--avoid together)")
+                       : std::string();
         });
 }
 

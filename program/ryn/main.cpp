@@ -22,7 +22,6 @@ using namespace ryn::cli;
 namespace {
 
 constexpr uint32_t kMaxBoard = 63;
-constexpr uint32_t kMaxCaptureBytes = 256u << 20;
 
 // CLI11 would take an unknown command word for an argument of a later subcommand and report
 // something else; the first word at each level that needs a subcommand must name one.
@@ -136,9 +135,9 @@ int main(int argc, char** argv) {
     capture->require_subcommand(1);
     capture->add_option("--bytes", captureOptions.bytes, "bytes to acquire")
         ->required()
-        ->check(CLI::Range(1u, kMaxCaptureBytes));
+        ->check(CLI::Range(1u, 0xFFFFFFFFu));
     capture->add_option("--avoid", captureOptions.avoid, "leading bytes to drop")
-        ->check(CLI::Range(0u, kMaxCaptureBytes))
+        ->check(CLI::Range(0u, 0xFFFFFFFFu))
         ->capture_default_str();
     capture->add_option("-o,--output", captureOptions.output, "data file")->required();
     capture->add_option("--format", format, "text files of the page, csv, or raw bytes")
@@ -204,9 +203,9 @@ int main(int argc, char** argv) {
         }
     }
     if (capture->parsed()) {
-        if (uint64_t{captureOptions.bytes} + captureOptions.avoid > kMaxCaptureBytes) {
-            return ReportMessage("--bytes and --avoid together exceed " +
-                                     std::to_string(kMaxCaptureBytes) + " bytes",
+        // The library counts a read in 32 bits; the models' own counters are checked by them.
+        if (uint64_t{captureOptions.bytes} + captureOptions.avoid > 0xFFFFFFFFu) {
+            return ReportMessage("--bytes and --avoid together exceed 4294967295 bytes",
                                  kExitUsage);
         }
         // The capture is read before it is stored: a folder that cannot take the files would

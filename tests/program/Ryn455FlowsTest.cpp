@@ -76,8 +76,13 @@ TEST_F(Ryn455FlowsTest, OneChannelGoesToTheSaveFileItself) {
 }
 
 TEST_F(Ryn455FlowsTest, CountsThatCannotBeReadArmNothing) {
-    const std::pair<uint32_t, uint32_t> counts[] = {
-        {0, 0}, {0, 16}, {0xFFFFFFFFu, 1}, {static_cast<uint32_t>(-5), 0}, {16, 0x80000000u}};
+    const std::pair<uint32_t, uint32_t> counts[] = {{0, 0},
+                                                    {0, 16},
+                                                    {0xFFFFFFFFu, 1},
+                                                    {static_cast<uint32_t>(-5), 0},
+                                                    {16, 0x80000000u},
+                                                    {0x7FFFFFFFu, 1},
+                                                    {0x40000000u, 0x40000000u}};
     for (const auto& [bytes, avoid] : counts) {
         zentrim::Ryn455Parameters p;
         p.bytes = bytes;
@@ -88,6 +93,8 @@ TEST_F(Ryn455FlowsTest, CountsThatCannotBeReadArmNothing) {
         EXPECT_TRUE(m_log.text.starts_with("\r\nERROR: ")) << m_log.text;
         EXPECT_TRUE(rynsim::Trace(Carrier::kPci, 0).empty());
     }
+    // Beyond the module's 31-bit counter, with a line of its own.
+    EXPECT_EQ(m_log.text, std::string("\r\n") + zentrim::kRyn455CountLine);
     EXPECT_FALSE(Exists("dataA.txt"));
     EXPECT_FALSE(rynsim::CaptureByteCount(Carrier::kPci, 0).counted);
 }
