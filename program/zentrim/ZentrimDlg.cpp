@@ -31,12 +31,14 @@
 #include "DlgRyn455.h"
 #include "DlgRyn479.h"
 #include "DlgRynFPGA.h"
+#include "InstallFolder.h"
 #include "LogPane.h"
 #include "NumberText.h"
 #include "ProgramIcon.h"
 #include "ProgramKeys.h"
 #include "RegEdit.h"
 #include "RynFPGALoad.h"
+#include "WindowSystem.h"
 
 namespace {
 
@@ -294,6 +296,10 @@ void CZentrimDlg::EndProcess(int status) {
 }
 
 void CZentrimDlg::ShowStartupError(const std::string& text) {
+    if (!zentrim::ShowsWindows()) {
+        zentrim::WriteMessageLine(text);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, "Error", QString::fromStdString(text), QMessageBox::Ok,
                     this);
     box.exec();
@@ -405,9 +411,9 @@ std::string CZentrimDlg::GetInstallDir() {
     CRegEdit reg(zentrim::kVendorKey, zentrim::kPackageKeyName);
     std::string dir;
     if (reg.GetString(zentrim::kInstallDirValue, &dir) != kRegOk) {
-        return "";
+        dir.clear();
     }
-    return dir;
+    return zentrim::InstallFolder(dir);
 }
 
 IFRynFPGA* CZentrimDlg::ModuleObject(uint32_t moduleIndex) const {
@@ -538,7 +544,7 @@ void CZentrimDlg::OnReset() {
 }
 
 void CZentrimDlg::OnHelpButton() {
-    const QString path = QString::fromStdString(GetInstallDir() + "/Ryn7712.chm");
+    const QString path = QString::fromStdString(zentrim::GuidePath(GetInstallDir()));
     // Through the desktop's handler for the file, never a command line built from its name.
     if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         QMessageBox box(QMessageBox::NoIcon, "Error", "Cannot open the help file", QMessageBox::Ok,
