@@ -9,7 +9,6 @@
 #include "Waveform.h"
 
 namespace {
-constexpr const char* kRynSourceFile = kRynCoreSource;
 constexpr uint32_t kRegisterTimeoutMs = 1000;
 constexpr uint32_t kWriteCommand = 0x10000000;
 constexpr uint32_t kReadCommand = 0x20000000;

@@ -36,7 +36,8 @@ cd "$work"
 [ "$(ryn --version)" = "ryn $(dpkg-query -W -f='${Version}' ryn7712 | cut -d- -f1)" ] ||
     fail "ryn --version: $(ryn --version)"
 ryn boards
-ryn capture Ryn412 --bytes 4096 -o "$work/run.txt"
+ryn capture Ryn412 --bytes 4096 -o "$work/run.txt" \
+    --bitstream /usr/share/ryn7712/examples/Ryn412/Firmware/RYN412_AD9510_RYN224VP30_CP.app
 [ -s "$work/runA.txt" ] && [ -s "$work/runB.txt" ] && [ -s "$work/run.txt.json" ] ||
     fail "the capture wrote no files"
 man -w ryn >/dev/null || fail "no man page for ryn"

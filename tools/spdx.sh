@@ -35,7 +35,7 @@ while IFS= read -r file; do
     format=$(comment_of "$file")
     [ -n "$format" ] || continue
     # shellcheck disable=SC2059
-    line=$(printf "$format" "SPDX-License-Identifier: $(licence_of "$file")")
+    line=$(printf -- "$format" "SPDX-License-Identifier: $(licence_of "$file")")
     if head -n 3 "$file" | grep -qxF -- "$line"; then
         continue
     fi

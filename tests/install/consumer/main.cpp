@@ -9,7 +9,8 @@ int main() {
         module->ResetModule();
         const int boards = RynGetBoardCount();
         Ryn412Close(module);
-        std::printf("opened, reset and closed a Ryn412 on board 0 of %d\n", boards);
+        std::printf("opened, reset and closed a Ryn412 on board 0 (board count query: %d)\n",
+                    boards);
         return 0;
     } catch (const RYNExc& error) {
         std::fprintf(stderr, "error 0x%08X: %s\n", error.nCode, error.szText);
