@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the licence line (SPDX-License-Identifier) at the top of every source file that lacks it,
 # or, with --check, lists the files without the right line and fails. The licence follows the
 # folder: the module library, its headers, the platform layer it is built from, the simulated
@@ -36,10 +37,11 @@ while IFS= read -r file; do
     [ -n "$format" ] || continue
     # shellcheck disable=SC2059
     line=$(printf -- "$format" "SPDX-License-Identifier: $(licence_of "$file")")
-    if head -n 3 "$file" | grep -qxF -- "$line"; then
+    top=$(head -n 3 "$file")
+    if grep -qxF -- "$line" <<<"$top"; then
         continue
     fi
-    if head -n 3 "$file" | grep -q "SPDX-License-Identifier:"; then
+    if grep -q "SPDX-License-Identifier:" <<<"$top"; then
         echo "$file: another licence line than '$line'" >&2
         missing+=("$file")
         continue
