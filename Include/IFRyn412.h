@@ -53,6 +53,10 @@ struct IFRyn412 : IFRynFPGA {
     virtual void StartAcquisition(const Ryn412Control* control) = 0;
 };
 
+// Exports: the pointer type for a caller that binds the library by name, and the prototypes for
+// one that links it. The close takes the object as the open returned it (any of its interfaces).
 extern "C" {
 using PFN_Ryn412Open = IFRyn412* (*)(uint32_t index);
+RYN_API IFRyn412* Ryn412Open(uint32_t index);
+RYN_API void Ryn412Close(IFRynFPGA* object);
 }

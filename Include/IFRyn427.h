@@ -15,6 +15,10 @@ struct IFRyn427 : IFRynFPGA {
     virtual void WriteMemory(const uint32_t* samples, uint32_t bytes) = 0;
 };
 
+// Exports: the pointer type for a caller that binds the library by name, and the prototypes for
+// one that links it. The close takes the object as the open returned it (any of its interfaces).
 extern "C" {
 using PFN_Ryn427Open = IFRyn427* (*)(uint32_t index);
+RYN_API IFRyn427* Ryn427Open(uint32_t index);
+RYN_API void Ryn427Close(IFRynFPGA* object);
 }

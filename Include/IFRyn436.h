@@ -8,6 +8,10 @@
 
 struct IFRyn436 : IFRynFPGA {};
 
+// Exports: the pointer type for a caller that binds the library by name, and the prototypes for
+// one that links it. The close takes the object as the open returned it (any of its interfaces).
 extern "C" {
 using PFN_Ryn436Open = IFRyn436* (*)(uint32_t index);
+RYN_API IFRyn436* Ryn436Open(uint32_t index);
+RYN_API void Ryn436Close(IFRynFPGA* object);
 }

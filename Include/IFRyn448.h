@@ -17,6 +17,10 @@ struct IFRyn448 : IFRynFPGA {
     virtual void SetControl(bool bit3, bool bit1, bool bit0) = 0;
 };
 
+// Exports: the pointer type for a caller that binds the library by name, and the prototypes for
+// one that links it. The close takes the object as the open returned it (any of its interfaces).
 extern "C" {
 using PFN_Ryn448Open = IFRyn448* (*)(uint32_t index);
+RYN_API IFRyn448* Ryn448Open(uint32_t index);
+RYN_API void Ryn448Close(IFRynFPGA* object);
 }

@@ -38,6 +38,10 @@ struct IFRyn455 : IFRynFPGA {
     virtual void StartAcquisition(const Ryn455Control* control, uint32_t bytes) = 0;
 };
 
+// Exports: the pointer type for a caller that binds the library by name, and the prototypes for
+// one that links it. The close takes the object as the open returned it (any of its interfaces).
 extern "C" {
 using PFN_Ryn455Open = IFRyn455* (*)(uint32_t index);
+RYN_API IFRyn455* Ryn455Open(uint32_t index);
+RYN_API void Ryn455Close(IFRynFPGA* object);
 }

@@ -43,6 +43,10 @@ struct IFRyn479 : IFRynFPGA {
     virtual void ReadRegisterSetB(uint32_t out[8]) = 0;
 };
 
+// Exports: the pointer type for a caller that binds the library by name, and the prototypes for
+// one that links it. The close takes the object as the open returned it (any of its interfaces).
 extern "C" {
 using PFN_Ryn479Open = IFRyn479* (*)(uint32_t index);
+RYN_API IFRyn479* Ryn479Open(uint32_t index);
+RYN_API void Ryn479Close(IFRynFPGA* object);
 }

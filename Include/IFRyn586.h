@@ -40,6 +40,10 @@ struct IFRyn586 : IFRynFPGA {
     virtual const char* GetStatusText(uint32_t code) = 0;
 };
 
+// Exports: the pointer type for a caller that binds the library by name, and the prototypes for
+// one that links it. The close takes the object as the open returned it (any of its interfaces).
 extern "C" {
 using PFN_Ryn586Open = IFRyn586* (*)(uint32_t index);
+RYN_API IFRyn586* Ryn586Open(uint32_t index);
+RYN_API void Ryn586Close(IFRynFPGA* object);
 }

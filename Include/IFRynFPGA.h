@@ -71,8 +71,22 @@ struct IFRynFPGA {
     virtual uint32_t GetTimeout() = 0;
 };
 
-// Exports of the module library.
+// Exports of the module library: the pointer types for a caller that binds it by name at run time,
+// and the prototypes for one that links it.
 extern "C" {
 using PFN_RynFPGAOpen = IFRynFPGA* (*)(uint32_t index);
 using PFN_RynFPGAClose = void (*)(IFRynFPGA* object);
+// Starts the carrier drivers when they are not running and opens the board with this index
+// (RynDrv's boards first, then RynDrvUsb's).
+RYN_API IFRynFPGA* RynFPGAOpen(uint32_t index);
+// Closes the carrier drivers, then destroys the object (null: only the drivers).
+RYN_API void RynFPGAClose(IFRynFPGA* object);
+
+// Board queries of the started drivers; before any open they answer as for no boards.
+RYN_API int RynGetBoardCount();
+RYN_API int RynGetBoardIndex(uint32_t n);
+RYN_API int RynGetBoardInfo(uint32_t n, void* info);
+RYN_API int RynUsbGetBoardInfo(uint32_t n, void* info);
+RYN_API intptr_t RynGetError(uint32_t code);
+RYN_API intptr_t RynUsbGetError(uint32_t code);
 }

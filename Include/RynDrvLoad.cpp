@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DriverExports.h"
+#include "DriverSearch.h"
 #include "RynErrorCodes.h"
 
 namespace {
@@ -46,7 +47,7 @@ void CRynDrvLoad::Load() {
     if (m_hLibrary != nullptr) {
         return;
     }
-    m_hLibrary = ryn::platform::LoadLibraryByName("RynDrv.dll");
+    m_hLibrary = LoadDriverLibrary("RynDrv.dll");
     if (m_hLibrary == nullptr) {
         ReportLoadFailure("RynDrv.dll");
         RYN_RAISE_TEXT(ryn::kErrDrvLoad, "Could not find RynDrv.dll");

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DriverExports.h"
+#include "DriverSearch.h"
 #include "LastError.h"
 #include "MessageBox.h"
 #include "RynErrorCodes.h"
@@ -46,7 +47,7 @@ void CRynDrvUsbLoad::Load() {
     if (m_hLibrary != nullptr) {
         return;
     }
-    m_hLibrary = ryn::platform::LoadLibraryByName("RynDrvUsb.dll");
+    m_hLibrary = LoadDriverLibrary("RynDrvUsb.dll");
     if (m_hLibrary == nullptr) {
         const uint32_t systemError = ryn::platform::LastError();
         ReportLoadFailure("RynDrvUsb.dll");

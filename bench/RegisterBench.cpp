@@ -30,7 +30,7 @@ class SimulatedDriver {
 public:
     SimulatedDriver() {
         using namespace ryn::platform;
-        m_hDriver = LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
+        m_hDriver = LoadLibraryByName((ryntest::SimDriverDir() + "libRynDrv.so").c_str());
         ResolveFunction<PFN_RynOpen>(m_hDriver, "RynOpen")();
         m_pBoard = ResolveFunction<PFN_RynOpenBoard>(m_hDriver, "RynOpenBoard")(0);
     }

@@ -10,7 +10,6 @@
 #include "Waveform.h"
 
 namespace {
-constexpr const char* kRynSourceFile = kRynCoreSource;
 using ryn::kRegisterTimeoutMs;
 }  // namespace
 

@@ -50,6 +50,11 @@ std::string LibraryFileName(const std::string& name) {
     return "lib" + base + ".so";
 }
 
+std::string LibraryFileName(const std::string& name, const std::string& abiVersion) {
+    const std::string file = LibraryFileName(name);
+    return file == name || abiVersion.empty() ? file : file + "." + abiVersion;
+}
+
 std::string DirectoryOfBinary(const void* address) {
     Dl_info info{};
     std::string path;
@@ -66,23 +71,42 @@ std::string DirectoryOfBinary(const void* address) {
 }
 
 LibraryHandle LoadLibraryByName(const char* name) {
+    return LoadLibraryFromFolders(
+        name, {DirectoryOfBinary(reinterpret_cast<const void*>(&LoadLibraryByName)), ""});
+}
+
+LibraryHandle LoadLibraryFromFolders(const char* name, const std::vector<std::string>& folders) {
     const std::string file = LibraryFileName(name ? name : "");
-    std::string candidate = file;
-    if (file.find('/') == std::string::npos) {
-        const std::string beside =
-            DirectoryOfBinary(reinterpret_cast<const void*>(&LoadLibraryByName)) + file;
-        if (FileExists(beside)) {
-            candidate = beside;
+    std::vector<std::string> candidates;
+    if (file.find('/') != std::string::npos) {
+        candidates.push_back(file);
+    } else {
+        for (const std::string& folder : folders) {
+            candidates.push_back(folder.empty() ? file : folder + file);
         }
     }
-    if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        return handle;
+    // The system's own search reports a file it did not find in these words; anything else
+    // (a missing dependency, a wrong format) is about a file it found.
+    const std::string notFound = file + ": cannot open shared object file";
+    t_sLastLoadFailure = file + ": cannot open shared object file: No such file or directory";
+    for (const std::string& candidate : candidates) {
+        const bool bySearch = candidate.find('/') == std::string::npos;
+        if (!bySearch && !FileExists(candidate)) {
+            continue;
+        }
+        if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            return handle;
+        }
+        const char* reason = ::dlerror();
+        t_sLastLoadFailure = reason != nullptr ? reason : "";
+        if (bySearch && t_sLastLoadFailure.starts_with(notFound)) {
+            continue;
+        }
+        // dlopen leaves no reliable errno: tell "not there" from "there but unusable" ourselves.
+        SetLastError(ENOEXEC);
+        return nullptr;
     }
-    const char* reason = ::dlerror();
-    t_sLastLoadFailure = reason != nullptr ? reason : "";
-    // dlopen leaves no reliable errno: tell "not there" from "there but unusable" ourselves.
-    const bool present = candidate.find('/') != std::string::npos ? FileExists(candidate) : false;
-    SetLastError(present ? ENOEXEC : ENOENT);
+    SetLastError(ENOENT);
     return nullptr;
 }
 

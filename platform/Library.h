@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ryn::platform {
 
@@ -11,11 +12,19 @@ using LibraryHandle = void*;
 // This platform's file name for a library name: "RynDrv.dll" -> "libRynDrv.so". Names that are
 // already paths or platform file names are kept.
 std::string LibraryFileName(const std::string& name);
+// The runtime file of a library with an ABI version: ("RynFPGA.dll", "2") -> "libRynFPGA.so.2",
+// which a program needs without the development files' unversioned link.
+std::string LibraryFileName(const std::string& name, const std::string& abiVersion);
 
 // Loads a library, looking first in the directory of the binary that contains this code (the
 // library or program that asks), then in the system's order. Null on failure; LastError() then
 // tells why.
 LibraryHandle LoadLibraryByName(const char* name);
+// Loads a library from the first of the folders (each ending in "/") that holds its file; "" in
+// the list stands for the system's library search path. A file that is there but does not load
+// ends the search: a broken driver is reported, never silently replaced by one found later.
+// Null on failure; LastError() then tells why (ENOENT when no folder holds the file).
+LibraryHandle LoadLibraryFromFolders(const char* name, const std::vector<std::string>& folders);
 // The system's own words for the calling thread's last failed load (which file, which missing
 // dependency or symbol), or "" after none.
 std::string LastLoadFailure();

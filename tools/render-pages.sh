@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every page of Zentrim offscreen on the simulated carrier to docs/pages/<tab>.png, with
-# fresh settings (each page shows its defaults) and the repository as installation directory.
+# fresh settings (each page shows its defaults) in a neutral installation: the installation folder
+# /opt/ryn7712/ and a plain file name to save to, never the folders of the machine that draws them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -8,10 +9,15 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j3 --target ZentrimPageShots RynFPGA RynDrv RynDrvUsb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n"InstallDir"="%s/"\n' \
-    "$root" >"$work/RYN7712.reg"
+{
+    printf 'Windows Registry Editor Version 5.00\n\n'
+    printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n"InstallDir"="/opt/ryn7712/"\n\n'
+    for page in RYN412 RYN427 RYN455 RYN479; do
+        printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712\\Zentrim\\%s]\n"SaveFile"="data.txt"\n\n' \
+            "$page"
+    done
+} >"$work/RYN7712.reg"
 mkdir -p "$root/docs/pages"
-# The page's default save file lies in the current directory: show a neutral one.
 cd "$work"
-ZENTRIM_REGISTRY=$work/RYN7712.reg RYNSIM_CONFIG=$root/tools/demo.conf QT_QPA_PLATFORM=offscreen \
-    "$root/build/default/bin/ZentrimPageShots" "$root/docs/pages"
+ZENTRIM_REGISTRY=$work/RYN7712.reg RYNSIM_CONFIG=$root/tools/demo.conf RYNSIM_STATE=off \
+    QT_QPA_PLATFORM=offscreen "$root/build/default/bin/ZentrimPageShots" "$root/docs/pages"

@@ -100,7 +100,8 @@ std::string RegistryStore::DefaultPath() {
     } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         base = std::string(home) + "/.config";
     } else {
-        base = ".";
+        // Moved in whole: assigning the literal draws a false -Wrestrict from GCC 12 at -O3.
+        base = std::string(".");
     }
     return base + "/Vantrel/RYN7712.reg";
 }

@@ -109,12 +109,13 @@ bool ApplyFieldLimit(std::string* text) {
         return false;
     }
     const int32_t value = ParseLeadingInt(*text);
+    // Moved in whole: assigning the literals draws a false -Wrestrict from GCC 12 at -O3.
     if (value > kRyn479FieldMax) {
-        *text = "255";
+        *text = std::string("255");
         return true;
     }
     if (value < 0) {
-        *text = "0";
+        *text = std::string("0");
         return true;
     }
     return false;

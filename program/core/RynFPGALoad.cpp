@@ -3,6 +3,7 @@
 #include <string>
 
 #include "RynExc.h"
+#include "RynVersion.h"
 
 namespace {
 
@@ -28,7 +29,10 @@ constexpr std::array<const char*, kExportCount> kExportNames = [] {
 
 }  // namespace
 
-CRynFPGALoad::CRynFPGALoad() : CRynFPGALoad(kLibraryName) {}
+// The versioned runtime file ("libRynFPGA.so.2"): a program never needs the development files'
+// unversioned link.
+CRynFPGALoad::CRynFPGALoad()
+    : CRynFPGALoad(ryn::platform::LibraryFileName(kLibraryName, RYN_ABI_VERSION).c_str()) {}
 
 CRynFPGALoad::CRynFPGALoad(const char* libraryName) : m_strLibraryName(libraryName) {
     ClearSlots();

@@ -35,12 +35,13 @@ public:
     IFRynFPGA* Open(zentrim::ModelId model, uint32_t index);
     void Close(zentrim::ModelId model, IFRynFPGA* object);
 
-#define RYN_MODEL_ACCESSORS(name, interface, ...)                                              \
-    interface* name##Open(uint32_t index) {                                                    \
-        return Open<zentrim::ModelId::k##name>(index);                                         \
-    }                                                                                          \
-    void name##Close(interface* object) {                                                      \
-        reinterpret_cast<void (*)(interface*)>(Slot(zentrim::ModelId::k##name).close)(object); \
+// Every model's close is the generic one exported under the model's name: called as it is defined.
+#define RYN_MODEL_ACCESSORS(name, interface, ...)                                          \
+    interface* name##Open(uint32_t index) {                                                \
+        return Open<zentrim::ModelId::k##name>(index);                                     \
+    }                                                                                      \
+    void name##Close(interface* object) {                                                  \
+        reinterpret_cast<PFN_RynFPGAClose>(Slot(zentrim::ModelId::k##name).close)(object); \
     }
     RYN_MODEL_ROWS(RYN_MODEL_ACCESSORS)
 #undef RYN_MODEL_ACCESSORS

@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
         "module library or no board, 130 cancelled (Ctrl-C).",
         "ryn"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("ryn ") + RYN_PROGRAM_VERSION,
+                         "Print the version and exit");
     // The program's options (--board, --log, -q) may also follow the command words.
     app.fallthrough();
     uint32_t board = 0;
@@ -165,6 +167,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "ryn: %s\nRun with --help for more information.\n", e.what());

@@ -6,6 +6,7 @@
 #include "ControlIds.h"
 #include "DialogUnits.h"
 #include "ProgramIcon.h"
+#include "ProgramInfo.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About Zentrim");
@@ -21,9 +22,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     picture->setGeometry(iconRect);
     picture->setPixmap(ProgramIcon().pixmap(std::min(iconRect.width(), iconRect.height())));
 
-    auto* version = new QLabel("Zentrim Version 1.0", this);
+    auto* version = new QLabel(QString("Zentrim Version ") + zentrim::kProductVersion, this);
     version->setGeometry(units.ToPixels({40, 10, 119, 8}));
-    auto* second = new QLabel("Module configuration and test program", this);
+    auto* second = new QLabel(zentrim::kFileDescription, this);
     second->setGeometry(units.ToPixels({40, 25, 119, 8}));
 
     auto* ok = new QPushButton("OK", this);

@@ -28,12 +28,14 @@
 #include "ControlIds.h"
 #include "DialogUnits.h"
 #include "DlgRynFPGA.h"
+#include "InstallFolder.h"
 #include "LogPane.h"
 #include "ProgramIcon.h"
 #include "ProgramKeys.h"
 #include "ProgressText.h"
 #include "RegEdit.h"
 #include "RegistryStore.h"
+#include "WindowSystem.h"
 
 namespace {
 
@@ -266,6 +268,10 @@ void CZentrimDlg::EndProcess(int status) {
 }
 
 void CZentrimDlg::ShowStartupError(const std::string& text) {
+    if (!zentrim::ShowsWindows()) {
+        zentrim::WriteMessageLine(text);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, "Error", QString::fromStdString(text), QMessageBox::Ok,
                     this);
     box.exec();
@@ -327,9 +333,9 @@ std::string CZentrimDlg::GetInstallDir() {
     CRegEdit reg(zentrim::kVendorKey, zentrim::kPackageKeyName);
     std::string dir;
     if (reg.GetString(zentrim::kInstallDirValue, &dir) != kRegOk) {
-        return "";
+        dir.clear();
     }
-    return dir;
+    return zentrim::InstallFolder(dir);
 }
 
 IFRynFPGA* CZentrimDlg::ModuleObject(uint32_t pageIndex) const {
@@ -522,7 +528,7 @@ bool CZentrimDlg::event(QEvent* event) {
 }
 
 void CZentrimDlg::OnHelpButton() {
-    const QString path = QString::fromStdString(GetInstallDir() + "/Ryn7712.chm");
+    const QString path = QString::fromStdString(zentrim::GuidePath(GetInstallDir()));
     // Through the desktop's handler for the file, never a command line built from its name.
     if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         QMessageBox box(QMessageBox::NoIcon, "Error", "Cannot open the help file", QMessageBox::Ok,

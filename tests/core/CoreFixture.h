@@ -21,9 +21,10 @@ protected:
         rynsim::ResetWorld();
         rynsim::SetFreshModulesConfigured(true);
         rynsim::SetBoardCount(rynsim::Carrier::kUsb, 1);
-        m_hPci = ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
+        m_hPci =
+            ryn::platform::LoadLibraryByName((ryntest::SimDriverDir() + "libRynDrv.so").c_str());
         m_hUsb =
-            ryn::platform::LoadLibraryByName((ryntest::BinaryDir() + "libRynDrvUsb.so").c_str());
+            ryn::platform::LoadLibraryByName((ryntest::SimDriverDir() + "libRynDrvUsb.so").c_str());
         ASSERT_NE(m_hPci, nullptr);
         ASSERT_NE(m_hUsb, nullptr);
         ASSERT_EQ(ryn::platform::ResolveFunction<PFN_RynOpen>(m_hPci, "RynOpen")(), 0);

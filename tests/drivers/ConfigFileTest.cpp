@@ -14,8 +14,7 @@ namespace {
 using rynsim::Carrier;
 using rynsim::Model;
 
-const std::string kExample =
-    (std::filesystem::path(__FILE__).parent_path() / "../../drivers/sim/example.conf").string();
+const std::string kExample = RYN_SOURCE_DIR "/drivers/sim/example.conf";
 
 // Sets RYNSIM_CONFIG for one test and removes it again.
 class ConfigVariable {

@@ -20,10 +20,10 @@ Fn DriverLibraries::Resolve(ryn::platform::LibraryHandle library, const char* na
 }
 
 DriverLibraries::DriverLibraries()
-    : m_pci(ryn::platform::LoadLibraryByName((BinaryDir() + "libRynDrv.so").c_str())),
-      m_usb(ryn::platform::LoadLibraryByName((BinaryDir() + "libRynDrvUsb.so").c_str())) {
+    : m_pci(ryn::platform::LoadLibraryByName((SimDriverDir() + "libRynDrv.so").c_str())),
+      m_usb(ryn::platform::LoadLibraryByName((SimDriverDir() + "libRynDrvUsb.so").c_str())) {
     if (m_pci == nullptr || m_usb == nullptr) {
-        throw std::runtime_error("cannot load the simulated drivers from " + BinaryDir());
+        throw std::runtime_error("cannot load the simulated drivers from " + SimDriverDir());
     }
     rynOpen = Resolve<PFN_RynOpen>(m_pci, "RynOpen");
     rynClose = Resolve<PFN_RynClose>(m_pci, "RynClose");

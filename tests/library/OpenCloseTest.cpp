@@ -14,7 +14,7 @@ using rynsim::Carrier;
 class OpenClose : public ryntest::SimFixture {
 protected:
     static bool DriverLoaded(const char* file) {
-        void* handle = ::dlopen((ryntest::BinaryDir() + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        void* handle = ::dlopen((ryntest::SimDriverDir() + file).c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (handle != nullptr) {
             ::dlclose(handle);
         }

@@ -251,7 +251,7 @@ protected:
     // From the case's step on, each step reports done only after `polls` reads of register 3
     // that still show it clear.
     void DelaySteps(uint32_t polls) {
-        m_afterSent = [this, polls](uint32_t word) {
+        m_afterSent = [polls](uint32_t word) {
             if (word == GetParam().before) {
                 rynsim::Ryn586Timing timing;
                 timing.stepPolls = polls;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "LastError.h"
 #include "Library.h"
@@ -21,6 +23,81 @@ TEST(LibraryFileName, MapsLibraryNamesToThisPlatformsFiles) {
     for (const auto& c : cases) {
         EXPECT_EQ(LibraryFileName(c.name), c.file) << c.name;
     }
+}
+
+TEST(LibraryFileName, AnAbiVersionNamesTheRuntimeFile) {
+    EXPECT_EQ(LibraryFileName("RynFPGA.dll", "2"), "libRynFPGA.so.2");
+    EXPECT_EQ(LibraryFileName("RynFPGA.dll", ""), "libRynFPGA.so");
+    // A path or a platform file name is taken as it is.
+    EXPECT_EQ(LibraryFileName("/opt/lib/libRynFPGA.so", "2"), "/opt/lib/libRynFPGA.so");
+}
+
+namespace {
+
+// Folders for a search: some hold a copy of libm under the name the search asks for, one holds a
+// file of that name that is no library.
+class SearchFolders : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ryn-search-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        for (const char* name : {"empty", "first", "second", "broken"}) {
+            std::filesystem::create_directory(m_root / name);
+        }
+        LibraryHandle libm = LoadLibraryByName("libm.so.6");
+        ASSERT_NE(libm, nullptr);
+        const std::string libmPath = DirectoryOfBinary(ResolveExport(libm, "cos")) + "libm.so.6";
+        UnloadLibrary(libm);
+        std::filesystem::copy_file(libmPath, m_root / "first/libRynSearch.so");
+        std::filesystem::copy_file(libmPath, m_root / "second/libRynSearch.so");
+        std::ofstream(m_root / "broken/libRynSearch.so") << "not a library";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    std::string Folder(const char* name) const { return (m_root / name).string() + "/"; }
+    // The folder the loaded library came from, or "" when none loaded.
+    static std::string LoadedFrom(LibraryHandle library) {
+        if (library == nullptr) {
+            return "";
+        }
+        const std::string folder = DirectoryOfBinary(ResolveExport(library, "cos"));
+        UnloadLibrary(library);
+        return folder;
+    }
+
+    std::filesystem::path m_root;
+};
+
+}  // namespace
+
+TEST_F(SearchFolders, TheFirstFolderHoldingTheFileIsUsed) {
+    EXPECT_EQ(LoadedFrom(LoadLibraryFromFolders(
+                  "RynSearch.dll", {Folder("empty"), Folder("first"), Folder("second")})),
+              Folder("first"));
+    EXPECT_EQ(
+        LoadedFrom(LoadLibraryFromFolders("RynSearch.dll", {Folder("second"), Folder("first")})),
+        Folder("second"));
+}
+
+TEST_F(SearchFolders, AFileThatDoesNotLoadEndsTheSearch) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryFromFolders("RynSearch.dll", {Folder("broken"), Folder("first")}),
+              nullptr);
+    EXPECT_EQ(LastError(), static_cast<uint32_t>(ENOEXEC));
+    EXPECT_NE(LastLoadFailure().find("broken/libRynSearch.so"), std::string::npos)
+        << LastLoadFailure();
+}
+
+TEST_F(SearchFolders, NoFolderHoldingTheFileIsNotFound) {
+    SetLastError(0);
+    // "" is the system's search, which has no such library either.
+    EXPECT_EQ(LoadLibraryFromFolders("RynSearch.dll", {Folder("empty"), ""}), nullptr);
+    EXPECT_EQ(LastError(), static_cast<uint32_t>(ENOENT));
+    EXPECT_EQ(LastLoadFailure(),
+              "libRynSearch.so: cannot open shared object file: No such file or directory");
+    // The system's search is one of the places.
+    EXPECT_NE(LoadLibraryFromFolders("libm.so.6", {Folder("empty"), ""}), nullptr);
 }
 
 TEST(LoadLibraryByName, MissingLibrarySetsNotFound) {

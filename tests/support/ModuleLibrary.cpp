@@ -6,6 +6,10 @@ std::string BinaryDir() {
     return RYN_BIN_DIR "/";
 }
 
+std::string SimDriverDir() {
+    return BinaryDir() + "rynfpga/sim/";
+}
+
 ModuleLibrary::ModuleLibrary(const std::string& path)
     : m_hLibrary(ryn::platform::LoadLibraryByName(path.c_str())) {
     if (m_hLibrary == nullptr) {

@@ -11,8 +11,11 @@
 
 namespace ryntest {
 
-// Directory of the built libraries and drivers.
+// Directory of the built libraries and programs.
 std::string BinaryDir();
+// The module library's private folder of the simulated drivers in the build tree, where the
+// library looks for them last.
+std::string SimDriverDir();
 
 class ModuleLibrary {
 public:

@@ -13,6 +13,7 @@ ScenarioDir::ScenarioDir() {
         throw std::runtime_error("cannot create a scenario directory");
     }
     m_sPath = pattern + "/";
+    fs::create_directories(DriverDir());
 }
 
 ScenarioDir::~ScenarioDir() {
@@ -26,13 +27,16 @@ ScenarioDir::~ScenarioDir() {
 
 void ScenarioDir::AddBuilt(const std::string& builtName, const std::string& asName) {
     // A copy, not a link: the loader would take a link to an already loaded file for that file.
-    fs::copy_file(BinaryDir() + builtName, m_sPath + (asName.empty() ? builtName : asName),
-                  fs::copy_options::overwrite_existing);
+    const bool bare = builtName.find('/') == std::string::npos;
+    const std::string from = (bare ? SimDriverDir() : BinaryDir()) + builtName;
+    const std::string name = asName.empty() ? fs::path(builtName).filename().string() : asName;
+    fs::copy_file(from, DriverDir() + name, fs::copy_options::overwrite_existing);
 }
 
 ModuleLibrary& ScenarioDir::Load() {
     if (!m_pLibrary) {
-        AddBuilt("libRynFPGA.so");
+        fs::copy_file(BinaryDir() + "libRynFPGA.so", m_sPath + "libRynFPGA.so",
+                      fs::copy_options::overwrite_existing);
         m_pLibrary = std::make_unique<ModuleLibrary>(m_sPath + "libRynFPGA.so");
     }
     return *m_pLibrary;

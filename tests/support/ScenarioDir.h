@@ -1,6 +1,6 @@
-// A directory of its own for one loading scenario: a copy of the module library beside the driver
-// libraries the scenario chooses (the simulated ones, broken ones, or none), so the library finds
-// exactly those.
+// A directory of its own for one loading scenario: a copy of the module library with the driver
+// libraries the scenario chooses (the simulated ones, broken ones, or none) in that copy's private
+// driver folder, so the library finds exactly those.
 #pragma once
 
 #include <memory>
@@ -17,8 +17,11 @@ public:
     ScenarioDir(const ScenarioDir&) = delete;
     ScenarioDir& operator=(const ScenarioDir&) = delete;
 
-    // Copies a file from the build's binary directory, under another name if given.
+    // Copies a driver into the scenario's driver folder, under another name if given: a bare
+    // name from the simulated drivers' folder, a relative path from the build's binary directory.
     void AddBuilt(const std::string& builtName, const std::string& asName = "");
+    // The folder the scenario's library looks for its drivers in, last.
+    std::string DriverDir() const { return m_sPath + "rynfpga/sim/"; }
     // Copies the module library in and loads that copy.
     ModuleLibrary& Load();
     const std::string& Path() const { return m_sPath; }

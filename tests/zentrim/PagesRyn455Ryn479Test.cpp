@@ -326,7 +326,8 @@ void PagesRyn455Ryn479Test::ryn455VcxoRuleEnablesTheDivider() {
 void PagesRyn455Ryn479Test::ryn455NoBytesEndsInTheErrorLineAndLeavesTheFiles() {
     QVERIFY(Start(rynsim::Model::kRyn455));
     QWidget* page = Page(kRyn455Index);
-    QFile::copy(QString(__FILE__), Path("dataA.txt"));
+    QFile::copy(QString(RYN_SOURCE_DIR "/tests/zentrim/PagesRyn455Ryn479Test.cpp"),
+                Path("dataA.txt"));
     const QStringList before = FileLines(Path("dataA.txt"));
     SetText(page, IDC_BYTES, "0");
     const size_t wordsBefore = rynsim::ReceivedCommandWords(Carrier::kPci, 0).size();

@@ -22,6 +22,7 @@
 #include "LogPane.h"
 #include "ModuleLibrary.h"
 #include "RynSim.h"
+#include "RynVersion.h"
 #include "TestPage.h"
 #include "ZentrimApp.h"
 #include "ZentrimDlg.h"
@@ -224,6 +225,12 @@ void ZentrimDlgTest::startupWithoutACarrierBoardShowsTheErrorAndEnds() {
     QCOMPARE(m_window->Tabs()->count(), 0);
 }
 
+// The last line a program wrote; Qt may warn about its environment before it (XDG_RUNTIME_DIR).
+static QString LastLine(const QByteArray& output) {
+    const QStringList lines = QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
 void ZentrimDlgTest::startupFailuresEndTheProcessWithStatusOne_data() {
     QTest::addColumn<QString>("library");  // copied beside the program; "" for none
     QTest::addColumn<QString>("simConfig");
@@ -253,9 +260,12 @@ void ZentrimDlgTest::startupFailuresEndTheProcessWithStatusOne() {
     QVERIFY(QDir().mkpath(dir));
     QVERIFY(QFile::copy(bin + "ZentrimStartupProbe", dir + "ZentrimStartupProbe"));
     if (!library.isEmpty()) {
-        QVERIFY(QFile::copy(bin + library, dir + "libRynFPGA.so"));
-        QVERIFY(QFile::copy(bin + "libRynDrv.so", dir + "libRynDrv.so"));
-        QVERIFY(QFile::copy(bin + "libRynDrvUsb.so", dir + "libRynDrvUsb.so"));
+        // Under the name the program loads, with the simulated drivers in its private folder.
+        const QString drivers = dir + "rynfpga/sim/";
+        QVERIFY(QDir().mkpath(drivers));
+        QVERIFY(QFile::copy(bin + library, dir + "libRynFPGA.so." RYN_ABI_VERSION));
+        QVERIFY(QFile::copy(bin + "rynfpga/sim/libRynDrv.so", drivers + "libRynDrv.so"));
+        QVERIFY(QFile::copy(bin + "rynfpga/sim/libRynDrvUsb.so", drivers + "libRynDrvUsb.so"));
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -273,7 +283,46 @@ void ZentrimDlgTest::startupFailuresEndTheProcessWithStatusOne() {
     const QString said = QString::fromUtf8(program.readAllStandardOutput());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
-    QCOMPARE(said, "BOX Error|Error: " + text + ".\\r\\n This program will terminate.\n");
+    // Offscreen nobody could answer a message box: the text is one line on standard error.
+    QCOMPARE(said, QString());
+    QCOMPARE(LastLine(program.readAllStandardError()),
+             "Error: " + text + ". This program will terminate.");
+}
+
+void ZentrimDlgTest::withoutAWindowSystemTheStartSaysWhyAndEnds_data() {
+    QTest::addColumn<bool>("withLibrary");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no library") << false
+                                << "Error: Could not find RynFPGA.dll. This program will "
+                                   "terminate.";
+    QTest::newRow("a working start") << true
+                                     << "Zentrim: no display to show the window on (DISPLAY and "
+                                        "WAYLAND_DISPLAY are not set; QT_QPA_PLATFORM=offscreen "
+                                        "runs it without showing it)";
+}
+
+void ZentrimDlgTest::withoutAWindowSystemTheStartSaysWhyAndEnds() {
+    QFETCH(bool, withLibrary);
+    QFETCH(QString, said);
+    const QString bin = ryntest::BinaryDir().c_str();
+    // The program itself, alone in a folder or as built.
+    QString program = bin + "Zentrim";
+    if (!withLibrary) {
+        program = m_dir->path() + "/Zentrim";
+        QVERIFY(QFile::copy(bin + "Zentrim", program));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(program, {});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(LastLine(process.readAllStandardError()), said);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -636,7 +685,8 @@ void ZentrimDlgTest::aPageWithoutMainWindowGetsTheFailureValues() {
 void ZentrimDlgTest::theProgramNamesItself() {
     CZentrimApp app;
     QCOMPARE(QCoreApplication::applicationName(), QString("Zentrim"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QString("2.0.0.0"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QString(RYN_VERSION));
+    QCOMPARE(QGuiApplication::desktopFileName(), QString("com.vantrel.Zentrim"));
     QVERIFY(!QApplication::windowIcon().isNull());
 }
 
@@ -660,11 +710,14 @@ void ZentrimDlgTest::theAboutBoxOpensFromTheWindowMenu() {
     });
     last->trigger();
     QCOMPARE(title, QString("About Zentrim"));
-    QVERIFY(texts.contains("Zentrim Version 1.0"));
+    QVERIFY(texts.contains("Zentrim Version " RYN_VERSION));
     QCOMPARE(texts.size(), 2);
 }
 
 void ZentrimDlgTest::helpWithoutItsFileSaysSo() {
+    // An installation folder without the guide.
+    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=\"" +
+               m_dir->path() + "/\"\n");
     CTestWindow* window = Start();
     QVERIFY(window);
     QString title;
@@ -690,7 +743,9 @@ void ZentrimDlgTest::directoriesUseThisPlatformsSeparator() {
     QCOMPARE(page->GetInstallDir(), std::string("/opt/ryn7712"));
     WriteStore(
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n\"InstallDir\"=hex(2):2f,6f,00\n");
-    QCOMPARE(page->GetInstallDir(), std::string(""));
+    // Settings without a usable "InstallDir": the data folder installed with the program, which
+    // the build tree has at the same place relative to the programs.
+    QCOMPARE(page->GetInstallDir(), std::string(RYN_BUILD_DATA_DIR "/"));
 }
 
 void ZentrimDlgTest::theLogPaneKeepsEveryLine() {

@@ -22,6 +22,8 @@ private slots:
     void startupWithoutACarrierBoardShowsTheErrorAndEnds();
     void startupFailuresEndTheProcessWithStatusOne_data();
     void startupFailuresEndTheProcessWithStatusOne();
+    void withoutAWindowSystemTheStartSaysWhyAndEnds_data();
+    void withoutAWindowSystemTheStartSaysWhyAndEnds();
     void resetLeavesExactlyItsLines();
     void aFailingResetIsReportedAndThePagesComeBack();
     void aSentWordIsLoggedWithItsModel();

@@ -1,0 +1,39 @@
+#include "DriverSearch.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Below the module library's folder; the install rules use the same names
+// (cmake/InstallLayout.cmake).
+constexpr const char* kRemoteDriverFolder = "rynfpga/remote/";
+constexpr const char* kSimDriverFolder = "rynfpga/sim/";
+
+bool IsSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder) {
+    std::vector<std::string> folders;
+    if (const char* path = std::getenv("RYN_DRIVER_PATH"); IsSet(path)) {
+        std::string folder = path;
+        if (folder.back() != '/') {
+            folder += '/';
+        }
+        folders.push_back(folder);
+    }
+    if (IsSet(std::getenv("RYN_REMOTE"))) {
+        folders.push_back(libraryFolder + kRemoteDriverFolder);
+    }
+    folders.emplace_back();
+    folders.push_back(libraryFolder + kSimDriverFolder);
+    return folders;
+}
+
+ryn::platform::LibraryHandle LoadDriverLibrary(const char* name) {
+    const std::string libraryFolder =
+        ryn::platform::DirectoryOfBinary(reinterpret_cast<const void*>(&LoadDriverLibrary));
+    return ryn::platform::LoadLibraryFromFolders(name, DriverSearchFolders(libraryFolder));
+}

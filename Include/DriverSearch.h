@@ -1,0 +1,21 @@
+// Where the module library looks for the carrier driver libraries, in this order:
+//   1. the folder that RYN_DRIVER_PATH names;
+//   2. when RYN_REMOTE is set, the network driver's private folder (<library
+//   folder>/rynfpga/remote);
+//   3. the system's library search path, where a vendor's drivers are installed;
+//   4. the simulated drivers' private folder (<library folder>/rynfpga/sim), last.
+// The first folder that holds a driver's file is the one it is loaded from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Library.h"
+
+// The folders in search order, each ending in "/"; "" stands for the system's library path.
+// libraryFolder is the folder of the module library itself.
+std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder);
+
+// Loads a carrier driver library ("RynDrv.dll") from the search folders of the binary that
+// contains this code.
+ryn::platform::LibraryHandle LoadDriverLibrary(const char* name);

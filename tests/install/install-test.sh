@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix, then everything from the prefix alone: no build folder in
+# any installed file, RUNPATHs relative to the files, ryn and Zentrim starting on the installed
+# library and simulated drivers, and a program of someone else's that finds the library with
+# find_package(RynFPGA) and with pkg-config, links it and opens a simulated module.
+# Usage: install-test.sh BUILD_DIR SOURCE_DIR CXX [SANITIZER_FLAGS]
+set -euo pipefail
+build=$1 source=$2 cxx=$3 sanitize=${4:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+export RYNSIM_STATE=off
+unset RYN_DRIVER_PATH RYN_REMOTE LD_LIBRARY_PATH
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# Nothing installed names the folders it was built in.
+if grep -rlF -e "$build" -e "$source" "$prefix"; then
+    fail "the files above name the build or source folder"
+fi
+while IFS= read -r file; do
+    if runpath=$(readelf -d "$file" 2>/dev/null | grep -E 'R(UN)?PATH'); then
+        [[ $runpath == *'[$ORIGIN'* ]] || fail "$file has a RUNPATH that is not relative: $runpath"
+    fi
+done < <(find "$prefix" -type f \( -name '*.so*' -o -perm -u+x \))
+
+library=$(find "$prefix" -name 'libRynFPGA.so.*.*.*')
+soname=$(readelf -d "$library" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+[[ $soname =~ ^libRynFPGA\.so\.[0-9]+$ ]] || fail "the library's SONAME is '$soname'"
+
+# The programs, from the prefix alone.
+version=$("$prefix/bin/ryn" --version)
+[[ $version =~ ^ryn\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "ryn --version says '$version'"
+cd "$work"
+"$prefix/bin/ryn" boards | grep -q "PCI" || fail "ryn boards found no PCI board"
+status=0
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ZENTRIM_REGISTRY="$work/RYN7712.reg" \
+    "$prefix/bin/Zentrim" 2>&1) || status=$?
+# It started (library, drivers, board) and ended because there is no display to show it on.
+[[ $status == 1 && $said == *"Zentrim: no display"* ]] ||
+    fail "Zentrim without a display ended with $status: $said"
+
+# A program of someone else's, with the library's CMake package and with pkg-config.
+cp "$source/tests/install/consumer/"* "$work/"
+cmake -S "$work" -B "$work/consumer-build" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build "$work/consumer-build" >/dev/null
+libdir=$(dirname "$library")
+LD_LIBRARY_PATH=$libdir "$work/consumer-build/consumer" | grep -q "opened, reset and closed" ||
+    fail "the CMake consumer did not open a module"
+pcdir=$(find "$prefix" -name RynFPGA.pc -printf '%h')
+# shellcheck disable=SC2046,SC2086
+"$cxx" -std=c++17 $sanitize "$work/main.cpp" -o "$work/consumer-pc" \
+    $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs RynFPGA)
+LD_LIBRARY_PATH=$libdir "$work/consumer-pc" | grep -q "opened, reset and closed" ||
+    fail "the pkg-config consumer did not open a module"
+echo "installed into a prefix: no build folder named, ryn and Zentrim start, both consumers open a module"
