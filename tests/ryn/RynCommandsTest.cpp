@@ -82,6 +82,21 @@ TEST(RynConfigure, QuickBringsBackWhatTheModuleHolds) {
     EXPECT_EQ(config.loads, 2u);
 }
 
+// A raw file of the user's that bears the name the library's temporary file once had is sent as
+// it is and kept.
+TEST(RynConfigure, AUsersRawDataTmpIsSentAndKept) {
+    RynBench bench;
+    const std::string raw = std::string("\xBC\xBC\xBC\xBC\x12\x34\x00\xBC\xBC\xBC", 10);
+    bench.WriteFile("RawData.tmp", raw);
+    const auto run = bench.Run({"configure", "RawData.tmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(bench.ReadFile("RawData.tmp"), raw);
+    ASSERT_TRUE(bench.LoadState());
+    const rynsim::Configuration config = rynsim::LastConfiguration(Carrier::kPci, 0);
+    EXPECT_TRUE(config.configured);
+    EXPECT_EQ(config.byteCount, 6u);
+}
+
 TEST(RynRegisters, WriteLoadAndReadSendTheirWordsInOrder) {
     RynBench bench;
     bench.WriteConfig(kConfiguredRyn412);
