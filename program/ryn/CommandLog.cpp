@@ -29,9 +29,7 @@ std::string TimeStamp() {
 }  // namespace
 
 CommandLog::~CommandLog() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-    }
+    Close();
 }
 
 bool CommandLog::Open(const std::string& path) {
@@ -40,8 +38,31 @@ bool CommandLog::Open(const std::string& path) {
         return false;
     }
     std::fputs("# ryn command log\n", m_file);
-    std::fflush(m_file);
+    Check();
+    if (m_error != 0) {
+        Close();
+        errno = m_error;
+        return false;
+    }
     return true;
+}
+
+// Keeps the first error of a write or flush: the run goes on, and its end reports the log lost.
+void CommandLog::Check() {
+    if ((std::fflush(m_file) != 0 || std::ferror(m_file) != 0) && m_error == 0) {
+        m_error = errno != 0 ? errno : EIO;
+    }
+}
+
+int CommandLog::Close() {
+    if (m_file != nullptr) {
+        errno = 0;
+        if (std::fclose(m_file) != 0 && m_error == 0) {
+            m_error = errno != 0 ? errno : EIO;
+        }
+        m_file = nullptr;
+    }
+    return m_error;
 }
 
 void CommandLog::Add(const LogEntry& entry) {
@@ -55,7 +76,7 @@ void CommandLog::Add(const LogEntry& entry) {
                      entry.quick ? " quick" : "");
     }
     // A run that is cut short still leaves every word it sent on record.
-    std::fflush(m_file);
+    Check();
 }
 
 ParsedLog ReadCommandLog(const std::string& path) {

@@ -1,7 +1,11 @@
 // ryn's register, configuration, board, log and replay commands, run as separate programs; what
 // the simulated module received and kept is read back from the state file they share.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "RynRun.h"
@@ -165,6 +169,48 @@ TEST(RynLog, ARecordedRunReplaysToTheSameWords) {
     expected.insert(expected.end(), recorded.begin(), recorded.end());
     EXPECT_EQ(Words(), expected);
     EXPECT_TRUE(rynsim::LastConfiguration(Carrier::kPci, 0).configured);
+}
+
+// Runs ryn with files limited to `bytes`, as on a disk that fills up: writes beyond fail.
+ryntest::RynResult RunWithFileSizeLimit(const RynBench& bench, const std::vector<std::string>& args,
+                                        rlim_t bytes) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = bytes;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the child inherits it
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const int pid = bench.Start(args);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return bench.Finish(pid);
+}
+
+// A log that cannot be written is never lost in silence: one that cannot take its first line is
+// refused before anything is sent, one that fills up during the run fails the run.
+TEST(RynLog, ALogThatCannotBeWrittenFailsTheRun) {
+    RynBench bench;
+    bench.WriteConfig(kConfiguredRyn412);
+    const auto full = bench.Run({"--log", "/dev/full", "reg", "write", "0x10=5"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find(std::string("ryn: cannot create the log /dev/full: ") +
+                            std::strerror(ENOSPC)),
+              std::string::npos)
+        << full.err;
+    EXPECT_FALSE(bench.LoadState()) << "the module was not even opened";
+
+    // A hundred words make a log of about 4 KiB; the module's state file takes less than 2 KiB.
+    std::vector<std::string> args = {"--log", "words.log", "reg", "write"};
+    for (int value = 1; value <= 100; ++value) {
+        args.push_back("0x10=" + std::to_string(value));
+    }
+    const auto cut = RunWithFileSizeLimit(bench, args, 3000);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(
+        cut.err.find(std::string("ryn: cannot write the log words.log: ") + std::strerror(EFBIG)),
+        std::string::npos)
+        << cut.err;
+    EXPECT_EQ(bench.ReadFile("words.log").size(), 3000u);
 }
 
 TEST(RynBoards, ListsTheBoardsOfBothCarriers) {
