@@ -234,6 +234,30 @@ TEST(RynBoards, ListsTheBoardsOfBothCarriers) {
     EXPECT_TRUE(Words().empty());
 }
 
+// A board that has gone is listed as gone, not as present, and the command fails with the
+// driver's record; the boards around it are listed as they are.
+TEST(RynBoards, ABoardThatHasGoneIsReportedAsGone) {
+    RynBench bench;
+    bench.WriteConfig("[pci]\nboards = 3\n[pci 1]\ngone = yes\n");
+    const auto json = bench.Run({"boards", "--json"});
+    EXPECT_EQ(json.status, 1);
+    const auto list = nlohmann::json::parse(json.out);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["gone"], false);
+    EXPECT_EQ(list[1]["index"], 1);
+    EXPECT_EQ(list[1]["gone"], true);
+    EXPECT_FALSE(list[1].contains("serial"));
+    EXPECT_EQ(list[2]["index"], 2);
+    EXPECT_EQ(list[2]["gone"], false);
+
+    const auto table = bench.Run({"boards"});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_NE(table.out.find("PCI          1  gone\n"), std::string::npos) << table.out;
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 4);
+    EXPECT_NE(table.err.find("ryn: PCI board 1 has gone\nryn: error 0x000B0003"), std::string::npos)
+        << table.err;
+}
+
 }  // namespace
 
 namespace {
