@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -13,39 +12,12 @@
 #include "Library.h"
 #include "OutputFile.h"
 #include "Report.h"
+#include "SampleValues.h"
 #include "Watched.h"
 
 namespace ryn::cli {
 
 namespace {
-
-// The values of stored samples as the library's text files give them: elements of up to 8 and 16
-// bits widened with their sign and masked to the width, wider ones masked, 32 bits signed.
-std::vector<int64_t> SampleValues(const CaptureHost::StoredFile& file) {
-    const uint32_t bits = file.bitsPerSample;
-    const size_t size = bits <= 8 ? 1 : bits <= 16 ? 2 : 4;
-    std::vector<int64_t> values;
-    values.reserve(file.bytes.size() / size);
-    for (size_t at = 0; at + size <= file.bytes.size(); at += size) {
-        if (size == 1) {
-            const auto element = static_cast<int8_t>(file.bytes[at]);
-            values.push_back(static_cast<uint32_t>(int32_t{element}) & ((1u << bits) - 1));
-        } else if (size == 2) {
-            int16_t element = 0;
-            std::memcpy(&element, &file.bytes[at], size);
-            values.push_back(static_cast<uint32_t>(int32_t{element}) & ((1u << bits) - 1));
-        } else if (bits < 32) {
-            uint32_t element = 0;
-            std::memcpy(&element, &file.bytes[at], size);
-            values.push_back(element & ((1u << bits) - 1));
-        } else {
-            int32_t element = 0;
-            std::memcpy(&element, &file.bytes[at], size);
-            values.push_back(element);
-        }
-    }
-    return values;
-}
 
 // Writes a file whole or not at all (OutputFile): a failed write never leaves a truncated file
 // under the real name; a link is written through and a device or fifo directly.
@@ -69,7 +41,7 @@ bool StoreCsv(const std::string& path, const std::string& channels,
     std::vector<std::vector<int64_t>> columns;
     size_t rows = 0;
     for (const auto& file : stored) {
-        columns.push_back(SampleValues(file));
+        columns.push_back(zentrim::SampleValues(file.bytes, file.bitsPerSample));
         rows = std::max(rows, columns.back().size());
     }
     return WriteWhole(path, std::ios::out, [&](std::ostream& out) {
