@@ -19,11 +19,12 @@ inline constexpr uint32_t kRynModeChannel = 0;
 // any other object) has closed the carrier drivers, every operation that needs the board raises
 // 0x000C0008; the others still serve.
 struct IFRynFPGA {
-    // Also deletes "RawData.tmp" in the current directory; never calls the board.
+    // Never calls the board.
     virtual ~IFRynFPGA() = default;
     // Resets the module and sends the file over link 0 in one transfer (a name containing ".bit"
-    // is extracted first; quick sends only the end word), then waits 100 ms. A file that cannot
-    // be read raises 0x000C0001, a bitstream without data 0x000C0002.
+    // is extracted first, into a new file of its own in $TMPDIR, else /tmp, which is removed
+    // afterwards; quick sends only the end word), then waits 100 ms. A file that cannot be read,
+    // or no temporary file, raises 0x000C0001, a bitstream without data 0x000C0002.
     virtual void ConfigureFPGA(const char* fileName, bool quick) = 0;
     // Fills bytes from high-speed channel `channel` (mode 0; other modes do nothing). A null
     // buffer or no bytes does nothing; a time-out raises 0x000C000A.

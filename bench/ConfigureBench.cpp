@@ -123,9 +123,11 @@ void BM_Extract_CopyBlocks(benchmark::State& state) {
 }
 
 void BM_Extract_Library(benchmark::State& state) {
-    const std::string raw = rynbench::Scratch().File("RawData.tmp");
+    const std::string raw = rynbench::Scratch().File("raw.tmp");
     for (auto _ : state) {
-        ExtractRawDataFile(BitstreamFile().c_str(), raw.c_str());
+        std::FILE* out = std::fopen(raw.c_str(), "wb");
+        ExtractRawDataFile(BitstreamFile().c_str(), out);
+        std::fclose(out);
     }
     SetBytes(state, kBitstreamBytes);
 }

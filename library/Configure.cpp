@@ -8,6 +8,7 @@
 #include "RynErrorCodes.h"
 #include "RynFPGA1.h"
 #include "SBFManage.h"
+#include "TemporaryFile.h"
 #include "Thread.h"
 #include "UniqueFile.h"
 
@@ -17,6 +18,8 @@ constexpr const char* kRynSourceFile = kRynCoreSource;
 constexpr const char* kBitstreamMark = ".bit";             // case-sensitive, anywhere in the name
 constexpr uint8_t kEndWord[4] = {0x00, 0xBC, 0xBC, 0xBC};  // 0xBCBCBC00, little-endian
 constexpr uint32_t kSettleMs = 100;
+constexpr const char* kRawFilePrefix = "RawData-";
+constexpr const char* kRawFileSuffix = ".tmp";
 
 bool IsBitstreamName(const char* fileName) {
     return fileName != nullptr && std::strstr(fileName, kBitstreamMark) != nullptr;
@@ -28,8 +31,15 @@ bool IsBitstreamName(const char* fileName) {
 void CRynFPGA::ConfigureFPGA(const char* fileName, bool quick) {
     try {
         if (IsBitstreamName(fileName) && !quick) {
-            ExtractRawData(fileName, m_szRawFile);
-            LoadRawFile(m_szRawFile, false);
+            // A file of this configuration's own, new and private, removed on the way out: two
+            // configurations at once never read each other's data, and no file of the user's is
+            // overwritten or removed.
+            const ryn::platform::TemporaryFile raw(kRawFilePrefix, kRawFileSuffix);
+            if (!raw.IsOpen()) {
+                RYN_RAISE(ryn::kErrRawFile);
+            }
+            ExtractRawData(fileName, raw.Stream());
+            LoadRawFile(raw.Path().c_str(), false);
         } else {
             LoadRawFile(fileName, quick);
         }
@@ -39,8 +49,8 @@ void CRynFPGA::ConfigureFPGA(const char* fileName, bool quick) {
     ryn::platform::SleepMs(kSettleMs);
 }
 
-void CRynFPGA::ExtractRawData(const char* bitFile, const char* rawFile) {
-    ExtractRawDataFile(bitFile, rawFile);
+void CRynFPGA::ExtractRawData(const char* bitFile, std::FILE* raw) {
+    ExtractRawDataFile(bitFile, raw);
 }
 
 // Sends with WriteData through the interface, so a model that overrides it is obeyed here too.

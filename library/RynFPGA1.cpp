@@ -27,7 +27,6 @@ CRynFPGA::~CRynFPGA() {
         m_pfnCallback = nullptr;
         m_pCallbackContext = nullptr;
     }
-    std::remove(m_szRawFile);
     // Normally nothing is in flight here; if a transfer still is, it is cancelled and waited for
     // rather than left running on a board nobody guards any more.
     m_cGuard.CloseBoard();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "IFRynFPGA.h"
@@ -43,7 +44,8 @@ public:
     void ReadComport(void* buffer, uint32_t bytes);
     void WriteComport(const void* buffer, uint32_t bytes);
     void DrainComport();
-    void ExtractRawData(const char* bitFile, const char* rawFile);
+    // Writes the raw form of a bitstream into a file opened for writing.
+    void ExtractRawData(const char* bitFile, std::FILE* raw);
     void LoadRawFile(const char* fileName, bool quick);
 
 protected:
@@ -73,7 +75,6 @@ private:
     std::atomic<uint32_t> m_nChannel{0};
     IRynBoard* const m_pBoard;
     IRynUsbBoard* const m_pUsbBoard;
-    const char* const m_szRawFile = "RawData.tmp";
     ryn::platform::ReentrantLock m_csCallback;
     CTransferGuard m_cGuard;  // last: its watchdog starts once everything above exists
 };

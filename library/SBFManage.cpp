@@ -156,18 +156,8 @@ uint32_t CSBFManage::GetRawData(const char* fileName, uint8_t* buffer, uint32_t*
     return read;
 }
 
-namespace {
-
-// Empties a raw file that was begun but cannot be finished.
-void EmptyFile(const char* fileName) {
-    UniqueFile emptied(std::fopen(fileName, "wb"));
-}
-
-}  // namespace
-
-void ExtractRawDataFile(const char* bitFile, const char* rawFile) {
-    UniqueFile raw(rawFile != nullptr ? std::fopen(rawFile, "wb") : nullptr);
-    if (!raw) {
+void ExtractRawDataFile(const char* bitFile, std::FILE* raw) {
+    if (raw == nullptr) {
         RYN_RAISE(ryn::kErrRawFile);
     }
     CSBFManage bitstream;
@@ -180,21 +170,18 @@ void ExtractRawDataFile(const char* bitFile, const char* rawFile) {
     const auto block =
         std::make_unique_for_overwrite<uint8_t[]>(std::min<size_t>(remaining, kExtractBlockBytes));
     // A raw file cut short would load a broken configuration, so a failed write is an error.
-    bool written =
-        std::fwrite(kStartMarker, 1, sizeof kStartMarker, raw.get()) == sizeof kStartMarker;
+    bool written = std::fwrite(kStartMarker, 1, sizeof kStartMarker, raw) == sizeof kStartMarker;
     while (remaining != 0) {
         const auto count = static_cast<uint32_t>(std::min<size_t>(remaining, kExtractBlockBytes));
         if (bitstream.ReadData(block.get(), count) != CSBFManage::kOk) {
-            raw.reset();
-            EmptyFile(rawFile);
             RYN_RAISE(ryn::kErrRawData);
         }
-        written = written && std::fwrite(block.get(), 1, count, raw.get()) == count;
+        written = written && std::fwrite(block.get(), 1, count, raw) == count;
         remaining -= count;
     }
-    written =
-        written && std::fwrite(kEndMarker, 1, sizeof kEndMarker, raw.get()) == sizeof kEndMarker;
-    if (!CloseChecked(raw) || !written) {
+    written = written && std::fwrite(kEndMarker, 1, sizeof kEndMarker, raw) == sizeof kEndMarker;
+    // Whatever is still buffered must reach the file before the file is read back and sent.
+    if (std::fflush(raw) != 0 || std::ferror(raw) != 0 || !written) {
         RYN_RAISE(ryn::kErrRawFile);
     }
 }

@@ -48,8 +48,8 @@ private:
 // Reverses the bit order of every byte in place: bit 7 becomes bit 0, bit 0 becomes bit 7.
 void ReverseBitOrder(uint8_t* data, size_t count);
 
-// Writes the raw configuration file that the module loads: start word 0xBCBCBCBC, the bitstream's
-// configuration data bit-reversed, end word 0xBCBCBC00. Raises 0x000C0001 when rawFile cannot be
-// created or written and 0x000C0002 when the bitstream is missing, unreadable or has no
-// configuration data (rawFile is then left empty).
-void ExtractRawDataFile(const char* bitFile, const char* rawFile);
+// Writes the raw configuration file that the module loads into raw, a file opened for writing:
+// start word 0xBCBCBCBC, the bitstream's configuration data bit-reversed, end word 0xBCBCBC00.
+// Raises 0x000C0001 when it cannot be written (or raw is null) and 0x000C0002 when the bitstream
+// is missing, unreadable or has no configuration data. The caller closes raw.
+void ExtractRawDataFile(const char* bitFile, std::FILE* raw);

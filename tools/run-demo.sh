@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts Zentrim on the simulated carrier, with an installation
-# directory of its own (default bitstreams under examples/) and settings kept beside the build.
+# Sets everything up, builds Zentrim and what it loads at run time (the module library and the
+# simulated carrier drivers; not the tests), and starts it on the simulated carrier, with an
+# installation directory of its own (default bitstreams under examples/) and settings kept beside
+# the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-tools/build.sh default
+tools/build.sh default Zentrim
 
 root=$(pwd)
 demo=$root/build/default/demo

@@ -80,6 +80,7 @@ void Board::ResetCarrier() {
 
 RynBoardInfo Board::Info() {
     Lock lock(m_mutex);
+    CheckGone();  // a board that has gone has no information to give either
     RynBoardInfo info{};
     info.nType = m_infoType;
     info.nIndex = m_index;

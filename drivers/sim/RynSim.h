@@ -146,7 +146,8 @@ RYNSIM_API void SetOperationError(Carrier carrier, uint32_t index, Operation ope
                                   const OperationError& error);
 RYNSIM_API void ClearOperationError(Carrier carrier, uint32_t index, Operation operation);
 
-// A board that has gone: every operation throws 0x000B0003, blocked ones at once. false brings it
+// A board that has gone: every operation throws 0x000B0003, blocked ones at once, and so does the
+// driver's query of its information (RynGetBoardInfo / RynUsbGetBoardInfo). false brings it
 // back.
 RYNSIM_API void SetBoardGone(Carrier carrier, uint32_t index, bool gone);
 

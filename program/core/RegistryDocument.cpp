@@ -57,35 +57,34 @@ bool ParseQuoted(const std::string& text, size_t* pos, std::string* out) {
     return false;
 }
 
+// "41,42, 43": pairs of hex digits separated by commas, blanks around them; no comma at either
+// end. Each character is looked at once.
 bool ParseHexBytes(const std::string& text, std::vector<uint8_t>* bytes) {
     bytes->clear();
-    size_t i = 0;
-    while (i < text.size()) {
+    const auto skipBlanks = [&](size_t i) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
             ++i;
         }
-        if (i >= text.size()) {
-            break;
-        }
+        return i;
+    };
+    size_t i = skipBlanks(0);
+    if (i == text.size()) {
+        return true;  // no bytes at all
+    }
+    for (;;) {
         if (i + 1 >= text.size() || HexDigit(text[i]) < 0 || HexDigit(text[i + 1]) < 0) {
             return false;
         }
         bytes->push_back(static_cast<uint8_t>(HexDigit(text[i]) * 16 + HexDigit(text[i + 1])));
-        i += 2;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-            ++i;
+        i = skipBlanks(i + 2);
+        if (i == text.size()) {
+            return true;
         }
-        if (i < text.size()) {
-            if (text[i] != ',') {
-                return false;
-            }
-            ++i;
-            if (Trimmed(text.substr(i)).empty()) {
-                return false;
-            }
+        if (text[i] != ',') {
+            return false;
         }
+        i = skipBlanks(i + 1);
     }
-    return true;
 }
 
 bool ParseData(const std::string& text, RegValue* value, std::string* why) {
@@ -236,14 +235,19 @@ bool RegistryDocument::Parse(const std::string& text, RegistryDocument* document
         std::string line = Trimmed(text.substr(pos, end - pos));
         pos = end + 1;
         ++lineNumber;
-        // Long hex lists go on over several lines, each but the last ending in '\'.
-        while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos &&
-               pos < text.size()) {
+        // Long hex lists go on over several lines, each but the last ending in '\'. Each piece is
+        // appended once, so a long value costs no more than its length.
+        const bool hexList = line.find("=hex") != std::string::npos;
+        while (hexList && !line.empty() && line.back() == '\\' && pos < text.size()) {
             end = text.find('\n', pos);
             if (end == std::string::npos) {
                 end = text.size();
             }
-            line = Trimmed(line.substr(0, line.size() - 1) + Trimmed(text.substr(pos, end - pos)));
+            line.pop_back();
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+                line.pop_back();
+            }
+            line += Trimmed(text.substr(pos, end - pos));
             pos = end + 1;
             ++lineNumber;
         }

@@ -122,20 +122,25 @@ void CRynFPGALoad::Close(zentrim::ModelId model, IFRynFPGA* object) {
     }
 }
 
-std::vector<RynBoardInfo> CRynFPGALoad::BoardInfos(Carrier carrier) const {
+std::vector<CRynFPGALoad::BoardEntry> CRynFPGALoad::Boards(Carrier carrier) const {
     using BoardInfoFn = int (*)(uint32_t index, void* info);
-    std::vector<RynBoardInfo> boards;
+    std::vector<BoardEntry> boards;
     if (m_hLibrary == nullptr) {
         return boards;
     }
     const auto query = ryn::platform::ResolveFunction<BoardInfoFn>(
         m_hLibrary, carrier == Carrier::kPci ? "RynGetBoardInfo" : "RynUsbGetBoardInfo");
     for (uint32_t index = 0; query != nullptr && index < kMaxBoards; ++index) {
-        RynBoardInfo info{};
-        if (query(index, &info) == 0) {
-            break;
+        BoardEntry board;
+        board.index = index;
+        try {
+            if (query(index, &board.info) == 0) {
+                break;
+            }
+        } catch (const RYNExc& record) {
+            board.gone = record;
         }
-        boards.push_back(info);
+        boards.push_back(board);
     }
     return boards;
 }

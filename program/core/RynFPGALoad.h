@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,16 @@ public:
         return m_hLibrary != nullptr;
     }
 
-    // The information records of a carrier's boards (the library answers once an open has
-    // started the drivers), in index order.
+    // The boards of a carrier with their information records, in index order (the library
+    // answers once an open has started the drivers). A board that has gone answers with the
+    // driver's record instead.
     enum class Carrier { kPci, kUsb };
-    std::vector<RynBoardInfo> BoardInfos(Carrier carrier) const;
+    struct BoardEntry {
+        uint32_t index = 0;
+        RynBoardInfo info{};
+        std::optional<RYNExc> gone;
+    };
+    std::vector<BoardEntry> Boards(Carrier carrier) const;
     // The file the library was loaded from, or "".
     std::string LibraryFile() const;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -10,6 +9,7 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "FlowLines.h"
+#include "OutputFile.h"
 #include "Report.h"
 #include "Watched.h"
 
@@ -17,27 +17,19 @@ namespace ryn::cli {
 
 namespace {
 
-// Writes a file whole or not at all: into "<path>.part", which replaces the file only once every
-// byte is written, so that a failed write never leaves a truncated file under the real name.
-bool WriteWhole(const std::string& path, std::ios::openmode mode,
+// Writes a file whole or not at all (OutputFile): a failed write never leaves a truncated file
+// under the real name; a link is written through and a device or fifo directly.
+bool WriteWhole(const std::string& path, std::ios::openmode,
                 const std::function<void(std::ostream&)>& write) {
-    const std::string part = path + ".part";
-    {
-        std::ofstream out(part, mode | std::ios::trunc);
-        if (out) {
-            write(out);
-            out.close();
-        }
-        if (!out) {
-            std::remove(part.c_str());
-            return false;
-        }
-    }
-    if (std::rename(part.c_str(), path.c_str()) != 0) {
-        std::remove(part.c_str());
+    zentrim::OutputFile file;
+    if (!file.Open(path)) {
         return false;
     }
-    return true;
+    zentrim::OutputFileBuffer buffer(file);
+    std::ostream out(&buffer);
+    write(out);
+    out.flush();
+    return out.good() && file.Commit();
 }
 
 std::string UtcNow() {

@@ -29,13 +29,20 @@ public:
     CommandLog(const CommandLog&) = delete;
     CommandLog& operator=(const CommandLog&) = delete;
 
-    // Starts a new log file; false (and errno) when it cannot be created.
+    // Starts a new log file with its first line; false (and errno) when it cannot be created or
+    // that line cannot be written.
     bool Open(const std::string& path);
     bool IsOpen() const { return m_file != nullptr; }
     void Add(const LogEntry& entry);
+    // Closes the log: 0 when every line reached the file, else the system's error of the first
+    // that did not.
+    int Close();
 
 private:
+    void Check();
+
     std::FILE* m_file = nullptr;
+    int m_error = 0;
 };
 
 // The entries of a log file in order; on a line that is not an entry, the reason and nothing else

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "ExitStatus.h"
 #include "Report.h"
@@ -18,47 +19,72 @@ namespace {
 
 struct BoardRow {
     const char* carrier;
+    uint32_t index;
     RynBoardInfo info;
+    std::optional<RYNExc> gone;  // the driver's record for a board that has gone
 };
 
 // Board information of both carriers through the binding's board queries, which answer once an
-// open has started the drivers (the bench's open has).
+// open has started the drivers (the bench's open has). A driver answers the query of a board that
+// has gone with its error, as it answers the board's own calls.
 std::vector<BoardRow> QueryBoards(Bench& bench) {
     std::vector<BoardRow> rows;
     const CRynFPGALoad& binding = bench.GetSession().Binding();
-    for (const RynBoardInfo& info : binding.BoardInfos(CRynFPGALoad::Carrier::kPci)) {
-        rows.push_back({"PCI", info});
-    }
-    for (const RynBoardInfo& info : binding.BoardInfos(CRynFPGALoad::Carrier::kUsb)) {
-        rows.push_back({"USB", info});
+    const struct {
+        const char* name;
+        CRynFPGALoad::Carrier carrier;
+    } carriers[] = {{"PCI", CRynFPGALoad::Carrier::kPci}, {"USB", CRynFPGALoad::Carrier::kUsb}};
+    for (const auto& carrier : carriers) {
+        for (const CRynFPGALoad::BoardEntry& board : binding.Boards(carrier.carrier)) {
+            rows.push_back({carrier.name, board.index, board.info, board.gone});
+        }
     }
     return rows;
 }
 
 }  // namespace
 
+// A board that has gone is listed as gone and fails the command, each with the driver's record.
 int RunBoards(Bench& bench, bool json) {
     const std::vector<BoardRow> rows = QueryBoards(bench);
     if (json) {
         nlohmann::json list = nlohmann::json::array();
         for (const BoardRow& row : rows) {
+            if (row.gone) {
+                list.push_back({{"carrier", row.carrier}, {"index", row.index}, {"gone", true}});
+                continue;
+            }
             list.push_back({{"carrier", row.carrier},
                             {"index", row.info.nIndex},
                             {"type", row.info.nType},
                             {"serial", row.info.nSerial},
                             {"firmware", row.info.nFirmware},
-                            {"name", std::string(row.info.szName, strnlen(row.info.szName, 64))}});
+                            {"name", std::string(row.info.szName, strnlen(row.info.szName, 64))},
+                            {"gone", false}});
         }
         std::printf("%s\n", list.dump(2).c_str());
-        return kExitOk;
+    } else {
+        std::printf("%-8s %5s %5s %10s %10s  %s\n", "carrier", "index", "type", "serial",
+                    "firmware", "name");
+        for (const BoardRow& row : rows) {
+            if (row.gone) {
+                std::printf("%-8s %5u  gone\n", row.carrier, row.index);
+                continue;
+            }
+            std::printf("%-8s %5u %5u %10u 0x%08x  %.64s\n", row.carrier, row.info.nIndex,
+                        row.info.nType, row.info.nSerial, row.info.nFirmware, row.info.szName);
+        }
     }
-    std::printf("%-8s %5s %5s %10s %10s  %s\n", "carrier", "index", "type", "serial", "firmware",
-                "name");
+    int status = kExitOk;
     for (const BoardRow& row : rows) {
-        std::printf("%-8s %5u %5u %10u 0x%08x  %.64s\n", row.carrier, row.info.nIndex,
-                    row.info.nType, row.info.nSerial, row.info.nFirmware, row.info.szName);
+        if (row.gone) {
+            ReportMessage(
+                std::string(row.carrier) + " board " + std::to_string(row.index) + " has gone",
+                kExitFailed);
+            status = ReportFailure(*row.gone);
+        }
     }
-    return kExitOk;
+    return status;
 }
 
 int RunConfigure(Bench& bench, const std::string& file, bool quick) {

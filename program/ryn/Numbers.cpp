@@ -1,16 +1,23 @@
 #include "Numbers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 namespace ryn::cli {
 
+// Digits only: no sign, no white space anywhere (strtoull would skip and take them).
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t high) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const auto digit = [hex](char c) {
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                   : std::isdigit(static_cast<unsigned char>(c)) != 0;
+    };
+    if (text.empty() || !std::all_of(text.begin() + (hex ? 2 : 0), text.end(), digit)) {
         return std::nullopt;
     }
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     errno = 0;
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -236,7 +238,8 @@ int main(int argc, char** argv) {
     }
     CommandLog log;
     if (!logFile.empty() && !log.Open(logFile)) {
-        return ReportMessage("cannot create the log " + logFile, kExitUsage);
+        return ReportMessage("cannot create the log " + logFile + ": " + std::strerror(errno),
+                             kExitUsage);
     }
 
     CatchInterrupt();
@@ -262,5 +265,10 @@ int main(int argc, char** argv) {
         status = modelCommand->run(*bench);
     }
     bench.reset();
+    // A run whose record was lost did not do what was asked of it.
+    if (const int error = log.Close(); error != 0) {
+        ReportMessage("cannot write the log " + logFile + ": " + std::strerror(error), kExitFailed);
+        status = status == kExitOk ? kExitFailed : status;
+    }
     return status;
 }

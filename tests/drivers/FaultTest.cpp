@@ -237,12 +237,17 @@ TEST_F(FaultTest, ABoardThatDisappearsFailsEveryCallAndWakesBlockedOnes) {
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(ThrownBy(calls[i]).code, 0x000B0003u) << "call " << i;
     }
+    // Its driver no longer has its information: the query answers as the board's own calls do.
+    RynBoardInfo info{};
+    EXPECT_EQ(ThrownBy([&] { m_drivers.rynGetBoardInfo(0, &info); }).code, 0x000B0003u);
     // The other carrier's board is not affected.
     EXPECT_EQ(ThrownBy([&] { m_usb->Reset(); }).code, 0u);
+    EXPECT_EQ(m_drivers.usbGetBoardInfo(0, &info), 1);
 
     rynsim::SetBoardGone(Carrier::kPci, 0, false);
     WriteRegister(m_board, 6, 6);
     EXPECT_EQ(ReadRegister(m_board, 6), 0x00060006u);
+    EXPECT_EQ(m_drivers.rynGetBoardInfo(0, &info), 1);
 }
 
 }  // namespace

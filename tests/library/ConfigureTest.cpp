@@ -1,10 +1,17 @@
-// FPGA configuration through the module object: extraction of a bitstream into "RawData.tmp",
-// the choice between bitstream and raw file, and every way the configuration can fail.
+// FPGA configuration through the module object: extraction of a bitstream into a file of the
+// configuration's own in the temporary directory, the choice between bitstream and raw file, and
+// every way the configuration can fail.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RynSim.h"
@@ -20,7 +27,7 @@ using ryntest::ThrownCode;
 
 constexpr uint32_t kErrRawFile = 0x000C0001;
 constexpr uint32_t kErrRawData = 0x000C0002;
-constexpr const char* kRawFile = "RawData.tmp";
+constexpr uint32_t kErrWriteCancelled = 0x00020001;
 const std::string kStartWord = "\xBC\xBC\xBC\xBC";
 const std::string kEndWord = std::string("\x00\xBC\xBC\xBC", 4);
 
@@ -67,8 +74,37 @@ std::string RawFileFor(const std::string& data) {
     return kStartWord + reversed + kEndWord;
 }
 
+// Runs in a work directory of its own with a temporary directory ($TMPDIR) of its own, so that
+// the files a configuration makes there can be seen.
 class Configure : public ryntest::WorkDirFixture {
 protected:
+    void SetUp() override {
+        WorkDirFixture::SetUp();
+        if (const char* old = std::getenv("TMPDIR")) {
+            m_oldTmpDir = old;
+        }
+        m_tmpDir = fs::absolute("tmp").string();
+        fs::create_directory(m_tmpDir);
+        ::setenv("TMPDIR", m_tmpDir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_oldTmpDir) {
+            ::setenv("TMPDIR", m_oldTmpDir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        WorkDirFixture::TearDown();
+    }
+
+    // The files in the temporary directory and their contents.
+    std::set<std::string> TemporaryFiles() const {
+        std::set<std::string> contents;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_tmpDir)) {
+            contents.insert(ReadFile(entry.path().string()));
+        }
+        return contents;
+    }
+
     static uint32_t ModuleResets() { return rynsim::Counters(Carrier::kPci, 0).resetModule; }
     static std::vector<Arrival> Arrivals(Carrier carrier = Carrier::kPci) {
         std::vector<Arrival> received;
@@ -84,40 +120,42 @@ protected:
     static Arrival Write(const std::string& data, Link link = Link::kComport) {
         return {TraceKind::kWrite, link, data};
     }
+
+    std::string m_tmpDir;
+    std::optional<std::string> m_oldTmpDir;
 };
 
 }  // namespace
 
-TEST_F(Configure, BitstreamWithoutConfigurationDataLeavesAnEmptyRawFile) {
+TEST_F(Configure, BitstreamWithoutConfigurationDataSendsNothingAndLeavesNoFile) {
     WriteFile("header.bit", std::string("header only, no start byte\0\x7F\xFE", 30));
     WriteFile("empty.bit", "");
     fs::create_directory("folder.bit");
     auto module = Open();
     for (const char* name : {"missing.bit", "header.bit", "empty.bit", "folder.bit"}) {
-        WriteFile(kRawFile, "stale");
         const RYNExc error =
             ryntest::WhatThrew([&] { (*module)->ConfigureFPGA(name, false); }).record;
         EXPECT_EQ(error.nCode, kErrRawData) << name;
         EXPECT_STREQ(error.szText, "Could not get the raw data from the bitstream") << name;
         EXPECT_STREQ(error.szFile, "RynFPGA1.cpp") << name;
-        EXPECT_TRUE(fs::is_regular_file(kRawFile)) << name;
-        EXPECT_EQ(fs::file_size(kRawFile), 0u) << name;
+        EXPECT_TRUE(TemporaryFiles().empty()) << name;
     }
     EXPECT_EQ(ModuleResets(), 0u) << "nothing reaches the module";
 }
 
-TEST_F(Configure, RawFileThatCannotBeCreatedStopsBeforeTheReset) {
+TEST_F(Configure, TemporaryFileThatCannotBeCreatedStopsBeforeTheReset) {
     WriteFile("design.bit", "hdr\xFF\x01\x02");
-    fs::create_directory(kRawFile);
     auto module = Open();
-    const RYNExc error =
-        ryntest::WhatThrew([&] { (*module)->ConfigureFPGA("design.bit", false); }).record;
-    EXPECT_EQ(error.nCode, kErrRawFile);
-    EXPECT_STREQ(error.szText, "Could not open the file for the raw FPGA data");
-    EXPECT_STREQ(error.szFile, "RynFPGA1.cpp");
+    for (const std::string& folder : {m_tmpDir + "/missing", fs::absolute("design.bit").string()}) {
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        const RYNExc error =
+            ryntest::WhatThrew([&] { (*module)->ConfigureFPGA("design.bit", false); }).record;
+        EXPECT_EQ(error.nCode, kErrRawFile) << folder;
+        EXPECT_STREQ(error.szText, "Could not open the file for the raw FPGA data") << folder;
+        EXPECT_STREQ(error.szFile, "RynFPGA1.cpp") << folder;
+    }
     EXPECT_EQ(ModuleResets(), 0u);
-    EXPECT_TRUE(fs::is_directory(kRawFile)) << "the directory is left alone";
-    EXPECT_TRUE(fs::is_empty(kRawFile));
+    EXPECT_EQ(ReadFile("design.bit"), "hdr\xFF\x01\x02");
 }
 
 TEST_F(Configure, RawFileThatCannotBeOpenedFailsAfterTheReset) {
@@ -132,7 +170,7 @@ TEST_F(Configure, RawFileThatCannotBeOpenedFailsAfterTheReset) {
         EXPECT_EQ(ThrownCode([&] { (*module)->ConfigureFPGA(c.name, false); }), kErrRawFile)
             << c.name;
         EXPECT_EQ(ModuleResets(), c.resetsAfter) << c.name;
-        EXPECT_FALSE(fs::exists(kRawFile)) << c.name << " is not extracted";
+        EXPECT_TRUE(TemporaryFiles().empty()) << c.name << " is not extracted";
     }
     EXPECT_EQ(ThrownCode([&] { (*module)->ConfigureFPGA(nullptr, false); }), kErrRawFile);
 }
@@ -148,16 +186,39 @@ TEST_F(Configure, BitstreamIsExtractedBitReversedAndSentInOneTransfer) {
         auto module = Open();
         (*module)->ConfigureFPGA(name, false);
 
-        const std::string raw = ReadFile(kRawFile);
+        const std::string raw = RawFileFor(data);
         ASSERT_EQ(raw.size(), 908u) << name;
         EXPECT_EQ(raw.substr(0, 8), kStartWord + "\xFF\x80\xFF\x55") << name;
-        EXPECT_EQ(raw, RawFileFor(data)) << name;
         EXPECT_EQ(Arrivals(), (std::vector{Reset(), Write(raw)})) << name;
         const rynsim::Configuration loaded = rynsim::LastConfiguration(Carrier::kPci, 0);
         EXPECT_TRUE(loaded.configured) << name;
         EXPECT_TRUE(loaded.startWord) << name;
         EXPECT_FALSE(loaded.quick) << name;
         EXPECT_EQ(loaded.loads, 1u) << name;
+        EXPECT_TRUE(TemporaryFiles().empty()) << name << ": the extracted file is removed";
+    }
+}
+
+// The reversal works on whole vector blocks and finishes with a partial one: every remainder
+// modulo the block width, with and without whole blocks before it, arrives reversed byte by byte.
+TEST_F(Configure, EveryLengthOfConfigurationDataArrivesReversedToItsLastByte) {
+    constexpr size_t kVectorBytes = 16;
+    auto module = Open();
+    for (size_t blocks : {0u, 1u}) {
+        for (size_t remainder = 0; remainder < kVectorBytes; ++remainder) {
+            const size_t length = blocks * kVectorBytes + remainder;
+            if (length == 0) {
+                continue;
+            }
+            std::string data = ConfigurationData(length);
+            // The last bytes differ from their reversal, so a byte left out of the reversal shows.
+            data.back() = length == 1 ? '\xFF' : '\x01';
+            WriteFile("design.bit", "hdr" + data);
+            rynsim::ClearTrace(Carrier::kPci, 0);
+            (*module)->ConfigureFPGA("design.bit", false);
+            EXPECT_EQ(Arrivals(), (std::vector{Reset(), Write(RawFileFor(data))}))
+                << length << " bytes";
+        }
     }
 }
 
@@ -168,11 +229,107 @@ TEST_F(Configure, LargeBitstreamArrivesWhole) {
     auto module = Open();
     (*module)->ConfigureFPGA("large.bit", false);
     const std::string expected = RawFileFor(data);
-    EXPECT_TRUE(ReadFile(kRawFile) == expected) << "RawData.tmp differs";
     const std::vector<Arrival> received = Arrivals();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_TRUE(received[1].data == expected) << "the module received other bytes";
     EXPECT_EQ(rynsim::LastConfiguration(Carrier::kPci, 0).byteCount, expected.size() - 4);
+    EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// While two configurations are held in their transfers, each has extracted its bitstream into a
+// file of its own in the temporary directory, readable by its owner only; nothing goes into the
+// current directory, and both files are gone once the configurations end.
+TEST_F(Configure, EveryConfigurationExtractsIntoAFileOfItsOwn) {
+    rynsim::SetBoardCount(Carrier::kPci, 2);
+    const std::string data[2] = {ConfigurationData(40), ConfigurationData(70)};
+    const char* const names[2] = {"first.bit", "second.bit"};
+    std::unique_ptr<ryntest::OpenModule> modules[2];
+    std::thread configurations[2];
+    uint32_t codes[2] = {};
+    for (uint32_t board = 0; board < 2; ++board) {
+        WriteFile(names[board], "hdr" + data[board]);
+        rynsim::SetLinkFault(Carrier::kPci, board, Link::kComport, {.neverAnswers = true});
+        modules[board] = Open(board);
+        configurations[board] = std::thread([&, board] {
+            codes[board] =
+                ThrownCode([&] { (*modules[board])->ConfigureFPGA(names[board], false); });
+        });
+        EXPECT_TRUE(rynsim::WaitUntilBlocked(Carrier::kPci, board, Link::kComport, 10000));
+    }
+    EXPECT_EQ(TemporaryFiles(), (std::set{RawFileFor(data[0]), RawFileFor(data[1])}));
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_tmpDir)) {
+        EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_FALSE(fs::exists("RawData.tmp"));
+    for (uint32_t board = 0; board < 2; ++board) {
+        (*modules[board])->CancelData(kRynLinkComport);
+        configurations[board].join();
+        EXPECT_EQ(codes[board], kErrWriteCancelled);
+    }
+    EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// Two benches configuring from one folder at once, round after round, each round started by both
+// together: every module receives its own bitstream, whole.
+TEST_F(Configure, ConfigurationsAtOnceFromOneFolderNeverMix) {
+    constexpr int kRounds = 20;
+    rynsim::SetBoardCount(Carrier::kPci, 2);
+    std::string data[2] = {ConfigurationData(3000000), ConfigurationData(2000001)};
+    for (char& byte : data[1]) {
+        byte = byte == '\xFF' ? byte : static_cast<char>(byte ^ 0x5A);  // other bytes than data[0]
+    }
+    const char* const names[2] = {"first.bit", "second.bit"};
+    std::atomic<int> mixed[2] = {0, 0};
+    std::atomic<int> failed[2] = {0, 0};
+    std::barrier together(2);
+    {
+        std::unique_ptr<ryntest::OpenModule> modules[2];
+        for (uint32_t board = 0; board < 2; ++board) {
+            WriteFile(names[board], "hdr" + data[board]);
+            rynsim::SetTraceLimit(Carrier::kPci, board, {.enabled = false});
+            modules[board] = Open(board);
+        }
+        std::thread benches[2];
+        for (uint32_t board = 0; board < 2; ++board) {
+            benches[board] = std::thread([&, board] {
+                const std::string expected = RawFileFor(data[board]);
+                const std::vector<uint8_t> loaded(expected.begin(), expected.end() - 4);
+                for (int round = 0; round < kRounds; ++round) {
+                    together.arrive_and_wait();
+                    try {
+                        (*modules[board])->ConfigureFPGA(names[board], false);
+                    } catch (RYNExc&) {
+                        ++failed[board];
+                        continue;
+                    }
+                    if (rynsim::LastConfiguration(Carrier::kPci, board).bytes != loaded) {
+                        ++mixed[board];
+                    }
+                }
+            });
+        }
+        for (std::thread& bench : benches) {
+            bench.join();
+        }
+    }
+    for (uint32_t board = 0; board < 2; ++board) {
+        EXPECT_EQ(mixed[board].load(), 0) << "board " << board << " loaded the other's bitstream";
+        EXPECT_EQ(failed[board].load(), 0) << "board " << board;
+    }
+}
+
+// A file named as the library's temporary file used to be is the user's: it is configured from
+// and left alone, also when the object is closed.
+TEST_F(Configure, AUsersFileNamedLikeTheOldTemporaryFileIsKept) {
+    const std::string raw = kStartWord + "\x12\x34" + kEndWord;
+    WriteFile("RawData.tmp", raw);
+    {
+        auto module = Open();
+        (*module)->ConfigureFPGA("RawData.tmp", false);
+        EXPECT_EQ(Arrivals(), (std::vector{Reset(), Write(raw)}));
+    }
+    EXPECT_EQ(ReadFile("RawData.tmp"), raw);
 }
 
 TEST_F(Configure, QuickConfigurationSendsTheEndWordAloneAfterAReset) {
@@ -185,7 +342,7 @@ TEST_F(Configure, QuickConfigurationSendsTheEndWordAloneAfterAReset) {
         EXPECT_EQ(Arrivals(), (std::vector{Reset(), Write(kEndWord)})) << name;
         EXPECT_TRUE(rynsim::LastConfiguration(Carrier::kPci, 0).quick) << name;
     }
-    EXPECT_FALSE(fs::exists(kRawFile));
+    EXPECT_TRUE(TemporaryFiles().empty());
 }
 
 TEST_F(Configure, RawFilesAreSentUnchangedInOneTransfer) {
@@ -210,7 +367,7 @@ TEST_F(Configure, RawFilesAreSentUnchangedInOneTransfer) {
             expected.push_back(Write(c.content));
         }
         EXPECT_EQ(Arrivals(), expected) << c.name;
-        EXPECT_FALSE(fs::exists(kRawFile)) << c.name << " is not extracted";
+        EXPECT_TRUE(TemporaryFiles().empty()) << c.name << " is not extracted";
     }
 }
 

@@ -1,4 +1,5 @@
-// The module object's own state: time-out, callback, watchdog thread and temporary file.
+// The module object's own state: time-out, callback and watchdog thread; it leaves the files of
+// the current directory alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,13 +68,12 @@ TEST_F(ModuleObject, EachObjectRunsOneWatchdogThreadUntilItIsClosed) {
     EXPECT_EQ(WatchdogThreads(), 0u);
 }
 
-TEST_F(ModuleObjectInWorkDir, DestructionDeletesTheTemporaryFileInTheCurrentDirectory) {
-    WriteFile("RawData.tmp", "left over");
+// Its temporary files are each configuration's own and gone when the configuration ends; a file
+// in the current directory that bears the name the library once used is the user's.
+TEST_F(ModuleObjectInWorkDir, DestructionLeavesTheFilesOfTheCurrentDirectoryAlone) {
+    WriteFile("RawData.tmp", "the user's");
     WriteFile("Other.tmp", "kept");
     { auto module = Open(); }
-    EXPECT_FALSE(fs::exists("RawData.tmp"));
-    EXPECT_TRUE(fs::exists("Other.tmp"));
-    {
-        auto module = Open();  // no file to delete: nothing goes wrong
-    }
+    EXPECT_EQ(ReadFile("RawData.tmp"), "the user's");
+    EXPECT_EQ(ReadFile("Other.tmp"), "kept");
 }

@@ -2,6 +2,8 @@
 // the module's text and without the settling wait; a capture that cannot be read is not armed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,63 @@ TEST_F(Ryn412FlowsTest, AFailingCallEndsTheConfigurationWithoutTheWait) {
               0);
     EXPECT_EQ(waits, 1000);
     EXPECT_TRUE(host.log.empty());
+}
+
+// The configuration resets the devices, then writes the control word, then configures the
+// converters and clock chip, and waits for the clocks only after that: board 1 must receive, step
+// by step, the words that the three calls made by hand in that order send to board 0.
+TEST_F(Ryn412FlowsTest, TheConfigurationResetsThenControlsThenConfiguresThenWaits) {
+    rynsim::SetBoardCount(Carrier::kPci, 2);
+    auto open = Library().Get<PFN_Ryn412Open>("Ryn412Open");
+    IFRyn412* byHand = open(0);
+    IFRyn412* flow = open(1);
+    ASSERT_NE(byHand, nullptr);
+    ASSERT_NE(flow, nullptr);
+    zentrim::Ryn412Parameters p;
+    p.clockChip = kRyn412ClockChipAd9510;
+    p.control = {0, 1, 1, 0, static_cast<int32_t>(zentrim::kRyn412ChannelA), 1};
+    p.levels = {100, 2000, -50, 3000};
+    p.dividers = {3, 2};
+    p.testMode = 1;
+    p.vcxo = 0;
+
+    const auto words = [](uint32_t board) {
+        return rynsim::ReceivedCommandWords(Carrier::kPci, board);
+    };
+    const auto part = [](const std::vector<uint32_t>& all, size_t from, size_t to) {
+        return std::vector<uint32_t>(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(to, all.size())));
+    };
+    byHand->ResetDevices(p.clockChip);
+    const size_t resetEnd = words(0).size();
+    byHand->SetControl(&p.control);
+    const size_t controlEnd = words(0).size();
+    byHand->ConfigureConverters(p.testMode, &p.levels, p.clockChip, &p.dividers, p.vcxo);
+    const std::vector<uint32_t> expected = words(0);
+    ASSERT_TRUE(resetEnd != 0 && controlEnd > resetEnd && expected.size() > controlEnd);
+
+    LogHost host;
+    size_t wordsBeforeTheWait = 0;
+    uint32_t waited = 0;
+    EXPECT_EQ(zentrim::Ryn412ConfigureModule(flow, host, p,
+                                             [&](uint32_t ms) {
+                                                 wordsBeforeTheWait = words(1).size();
+                                                 waited = ms;
+                                             }),
+              0);
+    const std::vector<uint32_t> sent = words(1);
+    EXPECT_EQ(part(sent, 0, resetEnd), part(expected, 0, resetEnd))
+        << "first the devices are reset";
+    EXPECT_EQ(part(sent, resetEnd, controlEnd), part(expected, resetEnd, controlEnd))
+        << "then the control word is written";
+    EXPECT_EQ(part(sent, controlEnd, sent.size()), part(expected, controlEnd, expected.size()))
+        << "then the converters and the clock chip are configured";
+    EXPECT_EQ(wordsBeforeTheWait, expected.size()) << "the clocks settle after the last word";
+    EXPECT_EQ(waited, zentrim::kRyn412SettleMs);
+    EXPECT_TRUE(host.log.empty());
+    Library().Close(flow);
+    Library().Close(byHand);
 }
 
 TEST_F(Ryn412FlowsTest, ACaptureThatCannotBeReadIsNotArmed) {

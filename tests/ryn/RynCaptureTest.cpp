@@ -1,9 +1,13 @@
 // ryn capture: the files the Ryn412 page writes for the same settings (from the bytes the
 // simulated module delivers), the csv and raw alternatives, and the metadata beside them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "RynRun.h"
 
@@ -26,6 +30,17 @@ std::string TextFile(const std::vector<uint16_t>& samples) {
         }
     }
     return text;
+}
+
+// The names in the bench's folder that begin with a prefix.
+std::set<std::string> Entries(const RynBench& bench, const std::string& prefix) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(bench.Dir())) {
+        if (const std::string name = entry.path().filename().string(); name.starts_with(prefix)) {
+            names.insert(name);
+        }
+    }
+    return names;
 }
 
 std::vector<uint16_t> Halves(const std::vector<uint8_t>& bytes, size_t from, size_t count,
@@ -144,10 +159,60 @@ TEST(RynCapture, AFileThatCannotBeWrittenIsReportedAndLeavesNothingBehind) {
             bench.Run({"capture", "Ryn412", "--bytes", "16", "--format", format, "-o", "taken"});
         EXPECT_EQ(run.status, 1) << format;
         EXPECT_NE(run.err.find("ryn: cannot write taken"), std::string::npos) << run.err;
-        EXPECT_FALSE(bench.Exists("taken.part")) << format;
-        EXPECT_FALSE(bench.Exists("taken.json")) << format;
+        EXPECT_EQ(Entries(bench, "taken"), (std::set<std::string>{"taken"}))
+            << format << ": nothing left beside it, no metadata";
         EXPECT_TRUE(std::filesystem::is_directory(bench.PathOf("taken")));
     }
+}
+
+// The output names what it names: a link is written through to its file (which keeps its mode)
+// and stays a link; a fifo and a device are written directly and stay what they are; a device
+// without room fails the capture.
+TEST(RynCapture, TheOutputIsWrittenThroughLinksAndIntoDevicesAndFifos) {
+    namespace fs = std::filesystem;
+    RynBench bench;
+    bench.WriteConfig(kConfiguredRyn412);
+    const std::vector<std::string> capture = {"capture", "Ryn412",   "--bytes", "32", "--channels",
+                                              "A",       "--format", "raw",     "-o"};
+    const auto run = [&](const std::string& output) {
+        std::vector<std::string> args = capture;
+        args.push_back(output);
+        return bench.Run(args);
+    };
+    const std::vector<uint8_t> stream =
+        rynsim::CaptureBytes(CaptureLayout::kSamplesA, rynsim::Signal{}, 0, 32);
+    const std::string raw(stream.begin(), stream.end());
+
+    fs::create_directory(bench.PathOf("store"));
+    bench.WriteFile("store/kept.raw", "old");
+    fs::permissions(bench.PathOf("store/kept.raw"), fs::perms(0604));
+    fs::create_symlink("store/kept.raw", bench.PathOf("link.raw"));
+    const auto linked = run("link.raw");
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(bench.PathOf("link.raw")));
+    EXPECT_EQ(bench.ReadFile("store/kept.raw"), raw);
+    EXPECT_EQ(fs::status(bench.PathOf("store/kept.raw")).permissions(), fs::perms(0604));
+    EXPECT_EQ(std::distance(fs::directory_iterator(bench.PathOf("store")), {}), 1);
+
+    ASSERT_EQ(::mkfifo(bench.PathOf("pipe").c_str(), 0600), 0);
+    const int reader = ::open(bench.PathOf("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto piped = run("pipe");
+    std::string got(64, '\0');
+    const ssize_t size = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(got.substr(0, static_cast<size_t>(std::max<ssize_t>(size, 0))), raw);
+    EXPECT_TRUE(fs::is_fifo(bench.PathOf("pipe")));
+    EXPECT_TRUE(bench.Exists("pipe.json"));
+
+    fs::create_symlink("/dev/full", bench.PathOf("full"));
+    const auto full = run("full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("ryn: cannot write full"), std::string::npos) << full.err;
+    EXPECT_TRUE(fs::is_symlink(bench.PathOf("full")));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_FALSE(bench.Exists("full.json"));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // ryn's register, configuration, board, log and replay commands, run as separate programs; what
 // the simulated module received and kept is read back from the state file they share.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "RynRun.h"
@@ -82,6 +86,21 @@ TEST(RynConfigure, QuickBringsBackWhatTheModuleHolds) {
     EXPECT_EQ(config.loads, 2u);
 }
 
+// A raw file of the user's that bears the name the library's temporary file once had is sent as
+// it is and kept.
+TEST(RynConfigure, AUsersRawDataTmpIsSentAndKept) {
+    RynBench bench;
+    const std::string raw = std::string("\xBC\xBC\xBC\xBC\x12\x34\x00\xBC\xBC\xBC", 10);
+    bench.WriteFile("RawData.tmp", raw);
+    const auto run = bench.Run({"configure", "RawData.tmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(bench.ReadFile("RawData.tmp"), raw);
+    ASSERT_TRUE(bench.LoadState());
+    const rynsim::Configuration config = rynsim::LastConfiguration(Carrier::kPci, 0);
+    EXPECT_TRUE(config.configured);
+    EXPECT_EQ(config.byteCount, 6u);
+}
+
 TEST(RynRegisters, WriteLoadAndReadSendTheirWordsInOrder) {
     RynBench bench;
     bench.WriteConfig(kConfiguredRyn412);
@@ -152,6 +171,48 @@ TEST(RynLog, ARecordedRunReplaysToTheSameWords) {
     EXPECT_TRUE(rynsim::LastConfiguration(Carrier::kPci, 0).configured);
 }
 
+// Runs ryn with files limited to `bytes`, as on a disk that fills up: writes beyond fail.
+ryntest::RynResult RunWithFileSizeLimit(const RynBench& bench, const std::vector<std::string>& args,
+                                        rlim_t bytes) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = bytes;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the child inherits it
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const int pid = bench.Start(args);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return bench.Finish(pid);
+}
+
+// A log that cannot be written is never lost in silence: one that cannot take its first line is
+// refused before anything is sent, one that fills up during the run fails the run.
+TEST(RynLog, ALogThatCannotBeWrittenFailsTheRun) {
+    RynBench bench;
+    bench.WriteConfig(kConfiguredRyn412);
+    const auto full = bench.Run({"--log", "/dev/full", "reg", "write", "0x10=5"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find(std::string("ryn: cannot create the log /dev/full: ") +
+                            std::strerror(ENOSPC)),
+              std::string::npos)
+        << full.err;
+    EXPECT_FALSE(bench.LoadState()) << "the module was not even opened";
+
+    // A hundred words make a log of about 4 KiB; the module's state file takes less than 2 KiB.
+    std::vector<std::string> args = {"--log", "words.log", "reg", "write"};
+    for (int value = 1; value <= 100; ++value) {
+        args.push_back("0x10=" + std::to_string(value));
+    }
+    const auto cut = RunWithFileSizeLimit(bench, args, 3000);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(
+        cut.err.find(std::string("ryn: cannot write the log words.log: ") + std::strerror(EFBIG)),
+        std::string::npos)
+        << cut.err;
+    EXPECT_EQ(bench.ReadFile("words.log").size(), 3000u);
+}
+
 TEST(RynBoards, ListsTheBoardsOfBothCarriers) {
     RynBench bench;
     bench.WriteConfig("[pci]\nboards = 2\n[usb]\nboards = 1\n[usb 0]\ninfo_type = 9\n");
@@ -171,6 +232,30 @@ TEST(RynBoards, ListsTheBoardsOfBothCarriers) {
     EXPECT_NE(table.out.find("USB"), std::string::npos);
     ASSERT_TRUE(bench.LoadState());
     EXPECT_TRUE(Words().empty());
+}
+
+// A board that has gone is listed as gone, not as present, and the command fails with the
+// driver's record; the boards around it are listed as they are.
+TEST(RynBoards, ABoardThatHasGoneIsReportedAsGone) {
+    RynBench bench;
+    bench.WriteConfig("[pci]\nboards = 3\n[pci 1]\ngone = yes\n");
+    const auto json = bench.Run({"boards", "--json"});
+    EXPECT_EQ(json.status, 1);
+    const auto list = nlohmann::json::parse(json.out);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["gone"], false);
+    EXPECT_EQ(list[1]["index"], 1);
+    EXPECT_EQ(list[1]["gone"], true);
+    EXPECT_FALSE(list[1].contains("serial"));
+    EXPECT_EQ(list[2]["index"], 2);
+    EXPECT_EQ(list[2]["gone"], false);
+
+    const auto table = bench.Run({"boards"});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_NE(table.out.find("PCI          1  gone\n"), std::string::npos) << table.out;
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'), 4);
+    EXPECT_NE(table.err.find("ryn: PCI board 1 has gone\nryn: error 0x000B0003"), std::string::npos)
+        << table.err;
 }
 
 }  // namespace

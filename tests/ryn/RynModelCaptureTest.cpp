@@ -97,6 +97,20 @@ TEST_F(RynCaptureAgainstThePage, Ryn455BothChannelsAfterConfigureAdcInTwosComple
     EXPECT_EQ(meta["files"], (nlohmann::json{"rA.txt", "rB.txt"}));
     EXPECT_EQ(meta["sampling_clock"]["vcxo_mhz"], 100.0);
     EXPECT_FALSE(meta["library"]["crc32"].get<std::string>().empty());
+    // The same capture as csv holds the values of the two text files.
+    const auto csvRun =
+        m_bench.Run({"capture", "Ryn455", "--bytes", "64", "--avoid", "12", "--configure-adc",
+                     "--data-format", "twos", "--format", "csv", "-o", "r.csv"});
+    ASSERT_EQ(csvRun.status, 0) << csvRun.err;
+    const auto a = FileValues(m_bench.PathOf("rA.txt"));
+    const auto b = FileValues(m_bench.PathOf("rB.txt"));
+    ASSERT_EQ(a.size(), 16u);
+    ASSERT_EQ(b.size(), 16u);
+    std::string csv = "A,B\n";
+    for (size_t i = 0; i < a.size(); ++i) {
+        csv += std::to_string(a[i]) + "," + std::to_string(b[i]) + "\n";
+    }
+    EXPECT_EQ(m_bench.ReadFile("r.csv"), csv);
 }
 
 TEST_F(RynCaptureAgainstThePage, Ryn455OneChannelWithoutSetUp) {

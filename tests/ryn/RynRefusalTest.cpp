@@ -39,6 +39,12 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
          2,
          "register value \"0x10000\" is not a number from 0 to 0xFFFF"},
         {{"reg", "write", "0x10"}, 2, "\"0x10\" is not ADDRESS=VALUE"},
+        // Digits only: no white space (a tab included) and no sign anywhere.
+        {{"reg", "write", "0x10=\t5"}, 2, "register value \"\t5\""},
+        {{"reg", "write", "0x10=\n5"}, 2, "register value \"\n5\""},
+        {{"reg", "write", "0x10=5\t"}, 2, "register value \"5\t\""},
+        {{"reg", "write", "\t0x10=5"}, 2, "register address \"\t0x10\""},
+        {{"reg", "write", "0x10=0x+5"}, 2, "register value \"0x+5\""},
         {{"reg", "write", "0x10=1", "-5=2"}, 2, "register address \"-5\""},
         {{"reg", "read", "zz"}, 2, "register address \"zz\""},
         {{"reg", "load", "regs.txt"}, 2, "regs.txt:2: register value \"x\""},
@@ -91,6 +97,44 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         EXPECT_NE(run.err.find(refusal.message), std::string::npos) << line << "\n" << run.err;
         EXPECT_EQ(run.out, "") << line;
         EXPECT_FALSE(bench.Exists("sim.state")) << line;
+    }
+}
+
+// A replayed log takes only the form ryn writes; every other line is refused with its number, and
+// nothing of the log is sent.
+TEST(RynRefusals, AReplayTakesOnlyTheFormTheLogIsWrittenIn) {
+    const std::string stamp = "2026-01-01T00:00:00.000Z";
+    const struct {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {stamp + " word -ffffffffefeffffb", "not a 32-bit command word"},
+        {stamp + " word 0x10100005 0x10100006", "not a 32-bit command word"},
+        {stamp + " word 0x10100005 # note", "not a 32-bit command word"},
+        {stamp + " word 0x10100005\r", "not a 32-bit command word"},
+        {stamp + " word 10100005", "not a 32-bit command word"},
+        {stamp + " word 0x", "not a 32-bit command word"},
+        {stamp + " word 0x101000050", "not a 32-bit command word"},
+        {stamp + " word +0x10100005", "not a 32-bit command word"},
+        {stamp + " word  0x10100005", "not a 32-bit command word"},
+        {stamp + "\tword 0x10100005", "expected a UTC time stamp"},
+        {" " + stamp + " word 0x10100005", "expected a UTC time stamp"},
+        {"yesterday word 0x10100005", "expected a UTC time stamp"},
+        {"2026-01-01 word 0x10100005", "expected a UTC time stamp"},
+        {stamp + " configure ", "configure without a file"},
+        {stamp + " configure  quick", "configure without a file"},
+        {stamp + " Word 0x10100005", "expected \"<time> word 0x...\""},
+        {stamp + " word", "expected \"<time> word 0x...\""},
+    };
+    for (const auto& c : cases) {
+        RynBench bench;
+        bench.WriteFile("bad.log",
+                        "# ryn command log\n" + stamp + " word 0x10100001\n" + c.line + "\n");
+        const auto run = bench.Run({"replay", "bad.log"});
+        EXPECT_EQ(run.status, 2) << c.line << "\n" << run.err;
+        EXPECT_NE(run.err.find("bad.log:3: " + c.reason), std::string::npos) << c.line << "\n"
+                                                                             << run.err;
+        EXPECT_FALSE(bench.Exists("sim.state")) << c.line << ": nothing is sent";
     }
 }
 

@@ -1,6 +1,5 @@
 // Fixture for tests of the module library that read and write files: each test runs on the
-// simulated carrier in a fresh, empty working directory of its own (the module object keeps its
-// temporary configuration file in the current directory) that is removed afterwards.
+// simulated carrier in a fresh, empty working directory of its own that is removed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
