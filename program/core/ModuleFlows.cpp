@@ -5,6 +5,7 @@
 
 #include "ProgramKeys.h"
 #include "RegEdit.h"
+#include "RynErrorCodes.h"
 
 namespace zentrim {
 
@@ -60,11 +61,19 @@ void LogReadHeading(ILogSink& log, uint32_t link) {
 // path. *done tells how far it came.
 template <typename Where, typename Taken>
 void ReadInBlocks(IFRynFPGA* fpga, uint32_t bytes, uint32_t blockBytes, uint32_t link,
-                  const ReadTimeout& timeout, uint32_t* done, Where&& where, Taken&& taken) {
+                  const ReadTimeout& timeout, const ReadStopped& stopped, uint32_t* done,
+                  Where&& where, Taken&& taken) {
     // A read that gets no bytes would otherwise wait for ever.
     const uint32_t previous = fpga->GetTimeout();
     try {
         do {
+            // Stop between blocks too: a block whose bytes are there never waits, so a cancel of
+            // the link would find nobody to end.
+            if (stopped && stopped()) {
+                throw MakeRynError(
+                    link == kRynLinkQlk ? ryn::kErrHscCancelled : ryn::kErrComportReadCancelled,
+                    "ModuleFlows.cpp", __LINE__);
+            }
             const uint32_t block = std::min(bytes - *done, blockBytes);
             uint8_t* at = where(*done);
             fpga->SetTimeout(timeout.For(block));
@@ -82,7 +91,8 @@ void ReadInBlocks(IFRynFPGA* fpga, uint32_t bytes, uint32_t blockBytes, uint32_t
 }  // namespace
 
 int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
-                 const ReadTimeout& timeout, const ReadProgress& progress) {
+                 const ReadTimeout& timeout, const ReadProgress& progress,
+                 const ReadStopped& stopped) {
     if (fpga == nullptr) {
         return 1;
     }
@@ -91,7 +101,7 @@ int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, u
         // One read of the whole, or blocks with the progress told after each.
         uint32_t done = 0;
         ReadInBlocks(
-            fpga, bytes, progress ? kReadBlockBytes : bytes, link, timeout, &done,
+            fpga, bytes, progress ? kReadBlockBytes : bytes, link, timeout, stopped, &done,
             [buffer](uint32_t at) { return static_cast<uint8_t*>(buffer) + at; },
             [&](const uint8_t*, uint32_t) {
                 if (progress) {
@@ -108,8 +118,8 @@ int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, u
 }
 
 int ReadBlocksFlow(IFRynFPGA* fpga, ILogSink& log, uint32_t bytes, uint32_t link,
-                   const ReadTimeout& timeout, const ReadBlock& block,
-                   const ReadProgress& progress) {
+                   const ReadTimeout& timeout, const ReadBlock& block, const ReadProgress& progress,
+                   const ReadStopped& stopped) {
     if (fpga == nullptr) {
         return 1;
     }
@@ -120,7 +130,7 @@ int ReadBlocksFlow(IFRynFPGA* fpga, ILogSink& log, uint32_t bytes, uint32_t link
     uint32_t done = 0;
     try {
         ReadInBlocks(
-            fpga, bytes, blockBytes, link, timeout, &done,
+            fpga, bytes, blockBytes, link, timeout, stopped, &done,
             [&buffer](uint32_t) { return buffer.get(); },
             [&](const uint8_t* data, uint32_t size) {
                 block(done - size, data, size);

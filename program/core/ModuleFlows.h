@@ -42,12 +42,15 @@ struct ReadTimeout {
 int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool quick);
 // Told the bytes read so far, after each block of a read.
 using ReadProgress = std::function<void(uint32_t bytesDone)>;
+// Asked before each block of a read: true ends the read there, as a cancel of its link would.
+using ReadStopped = std::function<bool()>;
 inline constexpr uint32_t kReadBlockBytes = 1u << 20;
 
 // With progress, the read goes in blocks of kReadBlockBytes, each with the time-out of its size,
 // so that a caller can show how far it is; the bytes are the same as from one read.
 int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
-                 const ReadTimeout& timeout, const ReadProgress& progress = {});
+                 const ReadTimeout& timeout, const ReadProgress& progress = {},
+                 const ReadStopped& stopped = {});
 // Takes each block of a read as it comes: where it starts in the read, its bytes.
 using ReadBlock = std::function<void(uint64_t offset, const uint8_t* data, size_t bytes)>;
 // The read flow for a capture that is not kept whole: the same lines, the read in blocks of
@@ -55,7 +58,7 @@ using ReadBlock = std::function<void(uint64_t offset, const uint8_t* data, size_
 // ends early also logs how many bytes had come ("N of M bytes were read").
 int ReadBlocksFlow(IFRynFPGA* fpga, ILogSink& log, uint32_t bytes, uint32_t link,
                    const ReadTimeout& timeout, const ReadBlock& block,
-                   const ReadProgress& progress = {});
+                   const ReadProgress& progress = {}, const ReadStopped& stopped = {});
 int StoreDataFlow(IFRynFPGA* fpga, ILogSink& log, const char* file, const void* buffer,
                   uint32_t bytes, uint32_t bitsPerSample);
 // Resets the carrier, then the module; "Done" only when both succeeded.

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -45,34 +46,30 @@ void ActionContext::AppendLog(const std::string& text) {
 }
 
 int ActionContext::ReadData(void* buffer, uint32_t bytes, uint32_t link) {
-    ReadTimeout timeout;
-    {
-        const std::lock_guard lock(m_session.m_lock);
-        timeout = m_session.m_readTimeout;
-    }
+    const ReadTimeout timeout = m_session.CurrentReadTimeout();
     const Session::Transfer transfer(m_session, link);
     ISessionListener& listener = m_session.m_listener;
     // A view learns the size at once, before a slow first block has come.
     listener.OnProgress({Progress::Kind::kRead, 0, bytes});
-    return ReadDataFlow(m_session.Generic(), *this, buffer, bytes, link, timeout,
-                        [&listener, bytes](uint32_t done) {
-                            listener.OnProgress({Progress::Kind::kRead, done, bytes});
-                        });
+    return ReadDataFlow(
+        m_session.Generic(), *this, buffer, bytes, link, timeout,
+        [&listener, bytes](uint32_t done) {
+            listener.OnProgress({Progress::Kind::kRead, done, bytes});
+        },
+        [this] { return StopRequested(); });
 }
 
 int ActionContext::ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block) {
-    ReadTimeout timeout;
-    {
-        const std::lock_guard lock(m_session.m_lock);
-        timeout = m_session.m_readTimeout;
-    }
+    const ReadTimeout timeout = m_session.CurrentReadTimeout();
     const Session::Transfer transfer(m_session, link);
     ISessionListener& listener = m_session.m_listener;
     listener.OnProgress({Progress::Kind::kRead, 0, bytes});
-    return ReadBlocksFlow(m_session.Generic(), *this, bytes, link, timeout, block,
-                          [&listener, bytes](uint32_t done) {
-                              listener.OnProgress({Progress::Kind::kRead, done, bytes});
-                          });
+    return ReadBlocksFlow(
+        m_session.Generic(), *this, bytes, link, timeout, block,
+        [&listener, bytes](uint32_t done) {
+            listener.OnProgress({Progress::Kind::kRead, done, bytes});
+        },
+        [this] { return StopRequested(); });
 }
 
 int ActionContext::StoreData(const char* file, const void* buffer, uint32_t bytes,
@@ -98,7 +95,15 @@ int ActionContext::ConfigureFpga(const std::string& path, bool quick) {
     m_session.m_listener.OnProgress(
         {Progress::Kind::kConfigure, 0, error ? 0 : static_cast<uint64_t>(size)});
     const Session::Transfer transfer(m_session, kRynLinkComport);
-    return ConfigureFpgaFlow(m_session.Generic(), *this, path.c_str(), quick);
+    // A module that never answers must not hold the configuration for ever: the time-out rule of
+    // reads, for the bytes sent, and the object's own time-out back afterwards.
+    IFRynFPGA* fpga = m_session.Generic();
+    const uint32_t previous = fpga->GetTimeout();
+    fpga->SetTimeout(m_session.CurrentReadTimeout().For(
+        quick || error ? 4 : static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu))));
+    const int result = ConfigureFpgaFlow(fpga, *this, path.c_str(), quick);
+    fpga->SetTimeout(previous);
+    return result;
 }
 
 int ActionContext::Reset() {
@@ -174,6 +179,11 @@ void Session::ReportSent(ModelId model, bool on) {
 void Session::OnSend(uint32_t word, void* context) {
     const auto* reporter = static_cast<const Reporter*>(context);
     reporter->session->m_listener.OnSent(reporter->model, word);
+}
+
+ReadTimeout Session::CurrentReadTimeout() const {
+    const std::lock_guard lock(m_lock);
+    return m_readTimeout;
 }
 
 void Session::SetReadTimeout(const ReadTimeout& timeout) {

@@ -130,8 +130,9 @@ public:
     // The model's send reports on or off.
     void ReportSent(ModelId model, bool on);
 
-    // The time-out rule of the reads that actions make.
+    // The time-out rule of the reads and configurations that actions make.
     void SetReadTimeout(const ReadTimeout& timeout);
+    ReadTimeout CurrentReadTimeout() const;
 
     using Work = std::function<int(ActionContext&)>;
     // Hands the work to the worker; false, and nothing done, while another action runs.

@@ -67,7 +67,8 @@ void Bench::OnProgress(const zentrim::Progress& progress) {
 }
 
 void Bench::AppendLog(const std::string& text) {
-    if (m_quiet) {
+    // Errors are always told, -q or not.
+    if (m_quiet && text.find("ERROR") == std::string::npos) {
         return;
     }
     std::string line;
@@ -75,6 +76,12 @@ void Bench::AppendLog(const std::string& text) {
         if (c != '\r') {
             line += c;
         }
+    }
+    const std::lock_guard lock(m_terminal);
+    // A progress line on the terminal ends first; the next turn draws it again below.
+    if (m_progressShown) {
+        std::fputs("\r\033[K", stderr);
+        m_progressShown = false;
     }
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -93,20 +100,22 @@ zentrim::ActionResult Bench::Run(const Watch& watch, const zentrim::Session::Wor
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (result) {
             result->stopped = result->stopped || Interrupted();
-            if (progress) {
-                if (result->status == 0 && !result->stopped) {
-                    DrawFinished(watch, seconds);
-                } else {
-                    std::fputs("\n", stderr);
-                }
+            const std::lock_guard lock(m_terminal);
+            if (progress && result->status == 0 && !result->stopped) {
+                DrawFinished(watch, seconds);
+            } else if (m_progressShown) {
+                std::fputs("\r\033[K", stderr);
             }
+            m_progressShown = false;
             return *result;
         }
         if (Interrupted() && !stopping) {
             stopping = true;
             m_session->Stop();
         } else if (progress && !stopping) {
+            const std::lock_guard lock(m_terminal);
             DrawProgress(watch, m_progressKnown, m_progressDone, seconds);
+            m_progressShown = true;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "CommandLog.h"
@@ -71,6 +72,9 @@ private:
 
     CommandLog& m_log;
     bool m_quiet;
+    // Standard error is shared by the worker's lines and this thread's progress line.
+    std::mutex m_terminal;
+    bool m_progressShown = false;
     std::atomic<uint64_t> m_progressDone{0};
     std::atomic<bool> m_progressKnown{false};
     std::unique_ptr<zentrim::Session> m_session;

@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "FlowLines.h"
+#include "OptionChecks.h"
 #include "Report.h"
 
 namespace ryn::cli {
@@ -64,7 +65,7 @@ void ControlWordOptions::AddTo(CLI::App* command) {
 
 void WaveformOptions::AddTo(CLI::App* command) {
     command->add_option("--signal-frequency", signalFrequency, "signal frequency in MHz")
-        ->check(CLI::PositiveNumber)
+        ->check(PositiveFiniteNumber())
         ->capture_default_str();
     command->add_option("--signal", signal, "waveform")
         ->check(CLI::IsMember(std::vector<std::string>(kWaveforms.begin(), kWaveforms.end())))
@@ -96,6 +97,7 @@ void AddModelCommands(ModelCommandSite& site) {
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,
                           const std::string& help) {
     return command->add_option(name, value, help)
+        ->check(WholeNumber())
         ->check(CLI::Range(1u, kMaxFrequencyMHz))
         ->capture_default_str();
 }

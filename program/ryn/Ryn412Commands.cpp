@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ModelCommands.h"
+#include "OptionChecks.h"
 #include "Ryn412Flows.h"
 
 namespace ryn::cli {
@@ -39,9 +40,11 @@ struct Ryn412Options {
             ->check(CLI::IsMember({1, 2, 3, 4, 6, 8, 16}))
             ->capture_default_str();
         app->add_option("--gain", gain, "DAC gain of A and B")
+            ->check(WholeNumber())
             ->check(CLI::Range(0, 4095))
             ->capture_default_str();
         app->add_option("--offset", offset, "DAC offset of A and B")
+            ->check(WholeNumber())
             ->check(CLI::Range(0, 2047))
             ->capture_default_str();
         app->add_flag("--test", test, "converter test mode");

@@ -2,6 +2,7 @@
 // host with a test waveform or by the MXB bus.
 
 #include "ModelCommands.h"
+#include "OptionChecks.h"
 #include "Ryn427Acquire.h"
 
 namespace ryn::cli {
@@ -23,7 +24,7 @@ struct Ryn427Options {
             ->capture_default_str();
         app->add_option("--sampling-frequency", samplingFrequency,
                         "sampling frequency of the waveform in MHz")
-            ->check(CLI::PositiveNumber)
+            ->check(PositiveFiniteNumber())
             ->capture_default_str();
         waveform.AddTo(app);
         app->add_option("--address", address, "memory address of the block")->capture_default_str();
@@ -32,6 +33,7 @@ struct Ryn427Options {
     void AddPlayTo(CLI::App* app) {
         AddTo(app);
         app->add_option("--bytes", bytes, "bytes the module plays")
+            ->check(WholeNumber())
             ->check(CLI::Range(1u, zentrim::kRyn427MaxBytes))
             ->capture_default_str();
     }

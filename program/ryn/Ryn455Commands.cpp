@@ -1,5 +1,6 @@
 // ryn Ryn455 configure|control|start, and ryn capture Ryn455.
 #include "ModelCommands.h"
+#include "OptionChecks.h"
 #include "Ryn455Flows.h"
 
 namespace ryn::cli {
@@ -25,6 +26,7 @@ struct Ryn455Options {
             ->check(CLI::IsMember({"100", "245.76"}))
             ->capture_default_str();
         app->add_option("--clock-divider", clockDivider, "ADC clock = VCXO / N (245.76 MHz VCXO)")
+            ->check(WholeNumber())
             ->check(CLI::Range(2u, kMaxClockDivider))
             ->capture_default_str();
         app->add_flag("--test", test, "converter test mode");
@@ -33,6 +35,7 @@ struct Ryn455Options {
     void AddStartTo(CLI::App* app) {
         AddControlTo(app);
         app->add_option("--bytes", bytes, "bytes the module delivers")
+            ->check(WholeNumber())
             ->check(CLI::Range(1u, zentrim::kRyn455MaxCount))
             ->capture_default_str();
     }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "ModelCommands.h"
+#include "OptionChecks.h"
 #include "Ryn479Flows.h"
 
 namespace ryn::cli {
@@ -27,12 +28,15 @@ struct Ryn479Options {
     void AddAdcTo(CLI::App* app) {
         AddClockTo(app);
         app->add_option("--analog-gain", analogGain, "analog gain")
+            ->check(WholeNumber())
             ->check(CLI::Range(0, zentrim::kRyn479FieldMax))
             ->capture_default_str();
         app->add_option("--offset-compensation", offsetCompensation, "offset compensation")
+            ->check(WholeNumber())
             ->check(CLI::Range(0, zentrim::kRyn479FieldMax))
             ->capture_default_str();
         app->add_option("--drda", drda, "DRDA output delay")
+            ->check(WholeNumber())
             ->check(CLI::Range(0, static_cast<int32_t>(zentrim::kRyn479DrdaMax)))
             ->capture_default_str();
         app->add_option("--channel-i-only", channelIOnly, "channel I only ADC input")
@@ -43,6 +47,7 @@ struct Ryn479Options {
 
     void AddStartTo(CLI::App* app) {
         app->add_option("--bytes", bytes, "bytes the module delivers")
+            ->check(WholeNumber())
             ->check(CLI::Range(1u, 0xFFFFFFFFu))
             ->capture_default_str();
     }

@@ -16,6 +16,7 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "ModelCommands.h"
+#include "OptionChecks.h"
 #include "Report.h"
 #include "Watched.h"
 
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     std::string logFile;
     bool quiet = false;
     app.add_option("--board", board, "carrier board index")
+        ->check(WholeNumber())
         ->check(CLI::Range(0u, kMaxBoard))
         ->capture_default_str();
     app.add_option("--log", logFile, "record every command word sent, for ryn replay");
@@ -139,8 +141,10 @@ int main(int argc, char** argv) {
     capture->require_subcommand(1);
     capture->add_option("--bytes", captureOptions.bytes, "bytes to acquire")
         ->required()
+        ->check(WholeNumber())
         ->check(CLI::Range(1u, 0xFFFFFFFFu));
     capture->add_option("--avoid", captureOptions.avoid, "leading bytes to drop")
+        ->check(WholeNumber())
         ->check(CLI::Range(0u, 0xFFFFFFFFu))
         ->capture_default_str();
     capture->add_option("-o,--output", captureOptions.output, "data file")->required();

@@ -3,10 +3,13 @@
 #include "Session.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -183,6 +186,48 @@ TEST_F(SessionTest, StopEndsAReadOnASlowLinkAndTheObjectsStayUsable) {
     EXPECT_EQ(next.status, 0);
     EXPECT_FALSE(next.stopped);
     EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 1), 2);
+}
+
+TEST_F(SessionTest, StopEndsAReadWhoseBytesAreAllThereBetweenBlocks) {
+    // Nothing waits on the link, so a cancel would find nobody: the read stops between blocks.
+    const uint32_t bytes = 64 * zentrim::kReadBlockBytes;
+    rynsim::QueueBytes(Carrier::kPci, 0, Link::kComport, std::vector<uint8_t>(bytes, 3));
+    std::vector<uint8_t> buffer(bytes);
+    std::atomic<bool> stopAsked{false};
+    ASSERT_TRUE(m_session->Start([&](ActionContext& context) {
+        return context.ReadBlocks(bytes, 0, [&](uint64_t offset, const uint8_t*, size_t) {
+            if (offset == 2 * zentrim::kReadBlockBytes && !stopAsked.exchange(true)) {
+                m_session->Stop();
+            }
+        });
+    }));
+    const ActionResult result = m_session->Wait();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.stopped);
+    ASSERT_TRUE(result.record.has_value());
+    EXPECT_EQ(result.record->nCode, kCancelledComport);
+    m_session.reset();
+    const std::vector<std::string> reports = m_listener.Reports();
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[reports.size() - 2], "line 3145728 of 67108864 bytes were read");
+}
+
+TEST_F(SessionTest, AConfigurationOfAModuleThatNeverAnswersEndsWithTheTimeOut) {
+    rynsim::LinkFault silent;
+    silent.neverAnswers = true;
+    rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, silent);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("session-" + std::to_string(::getpid()) + ".app");
+    std::ofstream(file, std::ios::binary) << std::string("\xBC\xBC\xBC\xBC\x01\x02", 6);
+    m_session->SetReadTimeout({200, 1});
+    const uint32_t timeoutBefore = m_session->Generic()->GetTimeout();
+    const ActionResult result = m_session->Run(
+        [&](ActionContext& context) { return context.ConfigureFpga(file.string(), false); });
+    std::filesystem::remove(file);
+    EXPECT_EQ(result.status, 1);
+    ASSERT_TRUE(result.record.has_value());
+    EXPECT_EQ(result.record->nCode, 0x000C000Au);
+    EXPECT_EQ(m_session->Generic()->GetTimeout(), timeoutBefore);
 }
 
 TEST_F(SessionTest, StopWithNothingRunningDoesNothing) {
