@@ -157,7 +157,8 @@ void CZentrimDlg::BuildTemplate() {
     auto* ok = new QPushButton("OK", this);
     SetControlId(ok, IDOK);
     ok->setGeometry(units.ToPixels({450, 260, 50, 14}));
-    ok->setDefault(true);
+    // OK and Cancel answer their buttons only: Enter and Escape in a field never end the program.
+    ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &CZentrimDlg::accept);
 
     // Between Reset and the help button: shown while a long read or configuration runs.
@@ -611,5 +612,18 @@ void CZentrimDlg::keyPressEvent(QKeyEvent* event) {
         m_pSystemMenu->popup(mapToGlobal(QPoint(0, 0)));
         return;
     }
-    QDialog::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Applies the field: its rules run as when it loses the focus, which it keeps.
+            if (QWidget* field = focusWidget(); qobject_cast<QLineEdit*>(field) != nullptr) {
+                field->clearFocus();
+                field->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        case Qt::Key_Escape:
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
 }

@@ -765,3 +765,27 @@ void ZentrimDlgTest::theLogPaneKeepsEveryLine() {
     QCOMPARE(window->LogText().size(),
              static_cast<size_t>(window->LogPane()->Text().size() + lines.size() - 1));
 }
+
+// Enter applies a field and Escape does nothing: neither ends the program, saves or discards.
+void ZentrimDlgTest::enterAndEscapeInAFieldLeaveTheWindowOpen() {
+    CTestWindow* window = Start();
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* bytes = Control<QLineEdit>(window->TestPage(0), IDC_BYTES);
+    bytes->setFocus();
+    bytes->setText("77");
+    const QString before = StoreText();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(bytes, key);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->result(), 0);
+        QCOMPARE(bytes->text(), QString("77"));
+        QCOMPARE(StoreText(), before);
+    }
+    QVERIFY(bytes->hasFocus());
+    // The buttons still do their work.
+    Control(window, IDOK)->click();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(window->result(), int(QDialog::Accepted));
+}

@@ -42,6 +42,7 @@ private slots:
     void helpWithoutItsFileSaysSo();
     void directoriesUseThisPlatformsSeparator();
     void theLogPaneKeepsEveryLine();
+    void enterAndEscapeInAFieldLeaveTheWindowOpen();
 
 private:
     void WriteStore(const QString& text);
