@@ -23,9 +23,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     picture->setPixmap(ProgramIcon().pixmap(std::min(iconRect.width(), iconRect.height())));
 
     auto* version = new QLabel(QString("Zentrim Version ") + zentrim::kProductVersion, this);
-    version->setGeometry(units.ToPixels({40, 10, 119, 8}));
+    version->setGeometry(units.ToPixels({40, 10, 134, 8}));
+    // The description takes two lines where one does not hold it.
     auto* second = new QLabel(zentrim::kFileDescription, this);
-    second->setGeometry(units.ToPixels({40, 25, 119, 8}));
+    second->setWordWrap(true);
+    second->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    second->setGeometry(units.ToPixels({40, 22, 134, 26}));
 
     auto* ok = new QPushButton("OK", this);
     SetControlId(ok, IDOK);

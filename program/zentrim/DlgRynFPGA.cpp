@@ -166,11 +166,11 @@ void CDlgRynFPGA::AddLog(const std::string& text) {
 }
 
 std::string CDlgRynFPGA::BrowseBitstream() {
-    return m_pHost ? m_pHost->BrowseFile(kBitstreamFilter) : "";
+    return m_pHost ? m_pHost->BrowseFile(kBitstreamFilter, false) : "";
 }
 
 std::string CDlgRynFPGA::BrowseTextFile() {
-    return m_pHost ? m_pHost->BrowseFile(kTextFilter) : "";
+    return m_pHost ? m_pHost->BrowseFile(kTextFilter, true) : "";
 }
 
 bool CDlgRynFPGA::IsBusy() const {

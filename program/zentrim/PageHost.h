@@ -21,7 +21,8 @@ public:
     // Puts a line break and the text at the end of the log.
     virtual void AddLog(const std::string& text) = 0;
     // A file chosen in a dialog of the given filter ("Desc (*.x)|*.x|..."); "" when cancelled.
-    virtual std::string BrowseFile(const char* filter) = 0;
+    // `save` asks for a file to write (a save dialog), else for one to read.
+    virtual std::string BrowseFile(const char* filter, bool save) = 0;
     // "InstallDir" of the package's settings, or "".
     virtual std::string GetInstallDir() = 0;
 

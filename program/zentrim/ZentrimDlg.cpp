@@ -318,9 +318,9 @@ void CZentrimDlg::AppendLog(const std::string& text) {
     m_editLog->AppendText(QString::fromStdString(line));
 }
 
-std::string CZentrimDlg::BrowseFile(const char* filter) {
+std::string CZentrimDlg::BrowseFile(const char* filter, bool save) {
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setNameFilters(NameFilters(filter));

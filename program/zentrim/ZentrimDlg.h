@@ -53,7 +53,7 @@ public:
     bool IsBusy() const override { return m_nBusy > 0; }
     void ClearLog() override;
     void AddLog(const std::string& text) override { AppendLog(text); }
-    std::string BrowseFile(const char* filter) override;
+    std::string BrowseFile(const char* filter, bool save) override;
     std::string GetInstallDir() override;
 
     void AppendLog(const std::string& text);

@@ -609,6 +609,7 @@ void ZentrimDlgTest::browsingOffersTheFiltersAndKeepsTheFieldWhenCancelled() {
     bitstream->setText("kept.bit");
     const QString chosen = m_dir->path() + "/not yet there.app";
     QStringList filters;
+    bool saveDialog = false;
     OnNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
@@ -632,10 +633,12 @@ void ZentrimDlgTest::browsingOffersTheFiltersAndKeepsTheFieldWhenCancelled() {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
         filters = dialog->nameFilters();
+        saveDialog = dialog->acceptMode() == QFileDialog::AcceptSave;
         TypeFileName(dialog, m_dir->path() + "/data.txt");
     });
     Control(page, IDC_BROWSE_SAVE_FILE)->click();
     QCOMPARE(filters, QStringList({"Text (*.txt)", "All files (*.*)"}));
+    QVERIFY(saveDialog);
     QCOMPARE(Control<QLineEdit>(page, IDC_SAVE_FILE)->text(), m_dir->path() + "/data.txt");
 }
 
@@ -699,11 +702,19 @@ void ZentrimDlgTest::theAboutBoxOpensFromTheWindowMenu() {
     QCOMPARE(last->data().toUInt(), 0x0010u);
     QString title;
     QStringList texts;
+    QStringList cutOff;
     OnNextModal([&](QWidget* modal) {
         title = modal->windowTitle();
         for (QLabel* label : modal->findChildren<QLabel*>()) {
             if (!label->text().isEmpty()) {
                 texts << label->text();
+                // Every text shows whole within its label.
+                const QRect needed = label->fontMetrics().boundingRect(
+                    label->contentsRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                    label->text());
+                if (!label->contentsRect().contains(needed)) {
+                    cutOff << label->text();
+                }
             }
         }
         QVERIFY(FindControl<QPushButton>(modal, IDOK));
@@ -712,6 +723,7 @@ void ZentrimDlgTest::theAboutBoxOpensFromTheWindowMenu() {
     QCOMPARE(title, QString("About Zentrim"));
     QVERIFY(texts.contains("Zentrim Version " RYN_VERSION));
     QCOMPARE(texts.size(), 2);
+    QCOMPARE(cutOff, QStringList());
 }
 
 void ZentrimDlgTest::helpWithoutItsFileSaysSo() {
