@@ -12,32 +12,18 @@ constexpr uint32_t kOpenedExistingKey = 2;
 
 CRegEdit::CRegEdit(std::string keyPath, std::string subKey)
     : m_strKeyPath(keyPath + "\\" + subKey) {
-    if (m_store.IsWritable()) {
-        auto lock = std::make_unique<zentrim::RegistryLock>(m_store.Path());
-        if (lock->Held()) {
-            m_document = m_store.Read(true);
-            const bool created = m_document.CreateKey(m_strKeyPath);
-            if (!created || m_store.Save(m_document)) {
-                m_pLock = std::move(lock);
-                m_bWritable = true;
-                m_bHasKey = true;
-                m_nDisposition = created ? kCreatedNewKey : kOpenedExistingKey;
-                return;
-            }
-        }
+    if (m_pass.IsWritable()) {
+        m_bWritable = true;
+        m_nDisposition = m_pass.CreateKey(m_strKeyPath) ? kCreatedNewKey : kOpenedExistingKey;
     }
-    m_document = m_store.Read(false);
-    m_bHasKey = m_document.FindKey(m_strKeyPath) != nullptr;
 }
 
 CRegEdit::~CRegEdit() {
-    m_pLock.reset();
     m_strKeyPath.clear();
 }
 
 uint32_t CRegEdit::GetDWORD(std::string name, uint32_t* value) {
-    const zentrim::RegValue* stored =
-        m_bHasKey ? m_document.FindValue(m_strKeyPath, name) : nullptr;
+    const zentrim::RegValue* stored = m_pass.Document().FindValue(m_strKeyPath, name);
     // As with a four-byte buffer: longer data does not fit and counts as a failed read.
     if (stored == nullptr || stored->data.size() > 4) {
         return kRegReadFailed;
@@ -55,8 +41,7 @@ uint32_t CRegEdit::SetDWORD(std::string name, uint32_t value) {
 }
 
 uint32_t CRegEdit::GetString(std::string name, std::string* value) {
-    const zentrim::RegValue* stored =
-        m_bHasKey ? m_document.FindValue(m_strKeyPath, name) : nullptr;
+    const zentrim::RegValue* stored = m_pass.Document().FindValue(m_strKeyPath, name);
     if (stored == nullptr) {
         return kRegReadFailed;
     }
@@ -77,11 +62,6 @@ uint32_t CRegEdit::SetValue(zentrim::RegValue value) {
     if (!m_bWritable) {
         return kRegReadOnly;
     }
-    zentrim::RegistryDocument changed = m_document;
-    changed.SetValue(m_strKeyPath, std::move(value));
-    if (!m_store.Save(changed)) {
-        return kRegWriteRefused;
-    }
-    m_document = std::move(changed);
+    m_pass.SetValue(m_strKeyPath, std::move(value));
     return kRegOk;
 }

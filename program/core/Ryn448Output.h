@@ -16,6 +16,16 @@ inline constexpr uint32_t kRyn448MemoryData = 1;
 inline constexpr uint32_t kRyn448MaxPoints = 2048;
 inline constexpr int32_t kRyn448Amplitude = 32767;
 
+// The page's values as its controls give them; the configuration returns the frequencies reached
+// in the first two.
+struct Ryn448Parameters {
+    uint32_t samplingFrequency = 500;  // MHz
+    float signalFrequency = 20.83f;    // MHz
+    uint8_t onBoardClock = 1;
+    uint32_t signalSelection = 0;  // waveform type
+    uint32_t memoryData = kRyn448DirectData;
+};
+
 // Points of 8 samples in one period of the signal at twice the sampling frequency (at least 1),
 // computed in double so that no count wraps; false when the result is not a number or beyond
 // what the pattern memory holds.

@@ -22,6 +22,7 @@ struct Ryn455Parameters {
     Ryn455Control control{0, 0, 0, 0, 0, 0, 3, 3, 0, 0};
     uint32_t vcxo = kRyn455Vcxo100MHz;
     uint32_t testMode = 0;
+    // As an empty field reads; the page's Default Values put 2 in the field.
     uint32_t clockDivider = 1;
 };
 

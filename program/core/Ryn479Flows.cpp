@@ -1,10 +1,9 @@
 #include "Ryn479Flows.h"
 
-#include <cctype>
 #include <limits>
 
 #include "AcquisitionFiles8.h"
-#include "NumberText.h"
+#include "PageFields.h"
 
 namespace zentrim {
 
@@ -12,17 +11,6 @@ namespace {
 
 // Counts read from a field never exceed the largest int32: a larger one was negative.
 constexpr uint32_t kLargestFieldValue = std::numeric_limits<int32_t>::max();
-
-bool BeginsWithNumber(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-}
 
 int ArmStep(IFRyn479* module, IAcquisitionHost& host) {
     if (module == nullptr) {
@@ -105,20 +93,7 @@ int Ryn479AcquireAndStop(IFRyn479* module, IAcquisitionHost& host, const Ryn479P
 }
 
 bool ApplyFieldLimit(std::string* text) {
-    if (!BeginsWithNumber(*text)) {
-        return false;
-    }
-    const int32_t value = ParseLeadingInt(*text);
-    // Moved in whole: assigning the literals draws a false -Wrestrict from GCC 12 at -O3.
-    if (value > kRyn479FieldMax) {
-        *text = std::string("255");
-        return true;
-    }
-    if (value < 0) {
-        *text = std::string("0");
-        return true;
-    }
-    return false;
+    return LimitFieldText(text, 0, kRyn479FieldMax);
 }
 
 }  // namespace zentrim

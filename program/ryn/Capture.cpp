@@ -202,7 +202,8 @@ int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& 
         return ReportMessage("cannot write " + options.output + ".json", kExitFailed);
     }
     if (!model.acquireLogsResult) {
-        host.AddLog(kAcquired);
+        // The action has ended, and its context with it: the line goes to the run's log directly.
+        bench.AppendLog(kAcquired);
     }
     return kExitOk;
 }

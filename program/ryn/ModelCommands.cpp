@@ -53,10 +53,10 @@ int RunFlow(Bench& bench, const char* heading, const char* done, const char* fai
 
 void ControlWordOptions::AddTo(CLI::App* command) {
     command->add_option("--channels", channels, "channels to acquire")
-        ->check(CLI::IsMember({"A", "B", "AB"}))
+        ->check(CLI::IsMember(Choices(kChannelChoices)))
         ->capture_default_str();
     command->add_option("--data-format", dataFormat, "sample format")
-        ->check(CLI::IsMember({"binary", "twos"}))
+        ->check(CLI::IsMember(Choices(kDataFormatChoices)))
         ->capture_default_str();
     command->add_flag("--external-clock", externalClock, "clock from the external input");
     command->add_flag("--external-trigger", externalTrigger, "trigger from the external input");
@@ -68,7 +68,7 @@ void WaveformOptions::AddTo(CLI::App* command) {
         ->check(PositiveFiniteNumber())
         ->capture_default_str();
     command->add_option("--signal", signal, "waveform")
-        ->check(CLI::IsMember(std::vector<std::string>(kWaveforms.begin(), kWaveforms.end())))
+        ->check(CLI::IsMember(Choices(kWaveforms)))
         ->capture_default_str();
 }
 
@@ -92,6 +92,27 @@ void AddModelCommands(ModelCommandSite& site) {
     RYN_IF(commands, Add##name##Commands(site);)
     RYN_MODEL_ROWS(RYN_ADD_COMMANDS)
 #undef RYN_ADD_COMMANDS
+}
+
+std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldSpec& field) {
+    const int32_t value = zentrim::StartNumber(field);
+    if (value < 0 || static_cast<size_t>(value) >= choices.size()) {
+        throw std::out_of_range("no choice for the default of control " +
+                                std::to_string(field.control));
+    }
+    return choices[static_cast<size_t>(value)];
+}
+
+std::string CheckDefault(const zentrim::FieldSpec& field, const char* checked, const char* clear) {
+    return FlagDefault(field) ? checked : clear;
+}
+
+bool FlagDefault(const zentrim::FieldSpec& field) {
+    return zentrim::StartNumber(field) != 0;
+}
+
+std::vector<std::string> Choices(std::span<const char* const> choices) {
+    return {choices.begin(), choices.end()};
 }
 
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,

@@ -7,12 +7,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "Bench.h"
 #include "Capture.h"
 #include "ModelTable.h"
+#include "PageFields.h"
 
 namespace ryn::cli {
 
@@ -111,13 +113,39 @@ int RunOperation(Bench& bench, const std::function<void()>& operation);
 int RunFlow(Bench& bench, const char* heading, const char* done, const char* failed,
             const std::function<int(zentrim::ActionContext& context)>& flow);
 
-// The settings of the control word of the ADC pages (Ryn412, Ryn455), with their defaults.
+// The choices of the pages' lists as options take them, in the lists' order.
+inline constexpr std::array<const char*, 3> kChannelChoices = {"A", "B", "AB"};
+inline constexpr std::array<const char*, 2> kDataFormatChoices = {"binary", "twos"};
+inline constexpr std::array<const char*, 2> kVcxoChoices = {"100", "245.76"};
+inline constexpr std::array<const char*, 2> kLinkChoices = {"comport", "qlk"};
+// The waveforms of the pages' signal lists (the generator's type numbers).
+inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "square",
+                                                          "positive-ramp", "negative-ramp"};
+
+// The defaults of options that stand for a page's fields come from the page's field table: what
+// "Default Values" puts in the field (or what it reads as empty, where those leave it alone), in
+// the option's words. A list's value picks its choice; a check state picks one of two words; a
+// flag is given exactly when its field is checked by default.
+std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldSpec& field);
+std::string CheckDefault(const zentrim::FieldSpec& field, const char* checked, const char* clear);
+bool FlagDefault(const zentrim::FieldSpec& field);
+std::vector<std::string> Choices(std::span<const char* const> choices);
+
+// The settings of the control word of the ADC pages (Ryn412, Ryn455), with the page's defaults.
 struct ControlWordOptions {
-    std::string channels = "AB";
-    std::string dataFormat = "binary";  // or "twos"
-    bool externalClock = false;
-    bool externalTrigger = false;
-    bool triggerInverting = false;
+    template <typename Record>
+    explicit ControlWordOptions(zentrim::FieldTable<Record> fields)
+        : channels(ListDefault(kChannelChoices, zentrim::FieldOf(fields, IDC_CHANNEL_SELECTION))),
+          dataFormat(ListDefault(kDataFormatChoices, zentrim::FieldOf(fields, IDC_DATA_FORMAT))),
+          externalClock(FlagDefault(zentrim::FieldOf(fields, IDC_EXTERNAL_CLOCK))),
+          externalTrigger(FlagDefault(zentrim::FieldOf(fields, IDC_EXTERNAL_TRIGGER))),
+          triggerInverting(FlagDefault(zentrim::FieldOf(fields, IDC_TRIGGER_INVERTING))) {}
+
+    std::string channels;
+    std::string dataFormat;  // "binary" or "twos"
+    bool externalClock;
+    bool externalTrigger;
+    bool triggerInverting;
 
     void AddTo(CLI::App* command);
     // As the pages' lists give it: "A" 1, "B" 2, "AB" 3.
@@ -125,18 +153,19 @@ struct ControlWordOptions {
     bool TwosComplement() const { return dataFormat == "twos"; }
 };
 
-// The test waveform of the Ryn427 and Ryn448 pages, with their defaults.
+// The test waveform of the Ryn427 and Ryn448 pages, with the page's defaults.
 struct WaveformOptions {
-    float signalFrequency = 25.0f;  // MHz
-    std::string signal = "sine";
+    template <typename Record>
+    explicit WaveformOptions(zentrim::FieldTable<Record> fields)
+        : signalFrequency(zentrim::StartReal(zentrim::FieldOf(fields, IDC_SIGNAL_FREQUENCY))),
+          signal(ListDefault(kWaveforms, zentrim::FieldOf(fields, IDC_SIGNAL_SELECTION))) {}
+
+    float signalFrequency;  // MHz
+    std::string signal;
 
     void AddTo(CLI::App* command);
     uint32_t Type() const;
 };
-
-// The waveforms of the pages' signal lists, in their order (the generator's type numbers).
-inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "square",
-                                                          "positive-ramp", "negative-ramp"};
 
 // Option checks shared by the models.
 CLI::Option* AddFrequency(CLI::App* command, const std::string& name, uint32_t& value,

@@ -6,22 +6,31 @@
 
 #include "ModelCommands.h"
 #include "OptionChecks.h"
+#include "Ryn412Fields.h"
 #include "Ryn412Flows.h"
 
 namespace ryn::cli {
 
 namespace {
 
+const zentrim::FieldSpec& Field(int control) {
+    return zentrim::FieldOf(zentrim::Ryn412Fields(), control);
+}
+
+// The clock chip's divider codes: 0 /1, 1 /2, 2 /3, 3 /4, 4 /6, 5 /8, 6 /16 (the options admit
+// only these ratios).
+constexpr uint32_t kDividerRatios[] = {1, 2, 3, 4, 6, 8, 16};
+
 // Named arguments of the Ryn412 operations, with the page's default values.
 struct Ryn412Options {
-    std::string clockChip = "cdcm7005";
-    std::string vcxo = "100";
-    uint32_t adcDivider = 3;
-    uint32_t dacDivider = 2;
-    ControlWordOptions control;
-    int32_t gain = 4095;
-    int32_t offset = 0;
-    bool test = false;
+    std::string clockChip = CheckDefault(Field(IDC_RYN412_CDCM7005), "cdcm7005", "ad9510");
+    std::string vcxo = ListDefault(kVcxoChoices, Field(IDC_VCXO));
+    uint32_t adcDivider = DividerRatio(Field(IDC_RYN412_ADC_FREQUENCY));
+    uint32_t dacDivider = DividerRatio(Field(IDC_RYN412_DAC_FREQUENCY));
+    ControlWordOptions control{zentrim::Ryn412Fields()};
+    int32_t gain = zentrim::StartNumber(Field(IDC_RYN412_GAIN));
+    int32_t offset = zentrim::StartNumber(Field(IDC_RYN412_OFFSET));
+    bool test = FlagDefault(Field(IDC_TEST));
 
     void AddControlTo(CLI::App* app) { control.AddTo(app); }
     // The control word's, the clock chip's and the DAC's settings.
@@ -31,7 +40,7 @@ struct Ryn412Options {
             ->check(CLI::IsMember({"cdcm7005", "ad9510"}))
             ->capture_default_str();
         app->add_option("--vcxo", vcxo, "VCXO in MHz (AD9510)")
-            ->check(CLI::IsMember({"100", "245.76"}))
+            ->check(CLI::IsMember(Choices(kVcxoChoices)))
             ->capture_default_str();
         app->add_option("--adc-divider", adcDivider, "ADC clock = input clock / N")
             ->check(CLI::IsMember({2, 3, 4, 6, 8, 16}))
@@ -39,13 +48,15 @@ struct Ryn412Options {
         app->add_option("--dac-divider", dacDivider, "DAC clock = input clock / N")
             ->check(CLI::IsMember({1, 2, 3, 4, 6, 8, 16}))
             ->capture_default_str();
+        const zentrim::FieldSpec& gainField = Field(IDC_RYN412_GAIN);
         app->add_option("--gain", gain, "DAC gain of A and B")
             ->check(WholeNumber())
-            ->check(CLI::Range(0, 4095))
+            ->check(CLI::Range(gainField.low, gainField.high))
             ->capture_default_str();
+        const zentrim::FieldSpec& offsetField = Field(IDC_RYN412_OFFSET);
         app->add_option("--offset", offset, "DAC offset of A and B")
             ->check(WholeNumber())
-            ->check(CLI::Range(0, 2047))
+            ->check(CLI::Range(offsetField.low, offsetField.high))
             ->capture_default_str();
         app->add_flag("--test", test, "converter test mode");
     }
@@ -76,12 +87,14 @@ struct Ryn412Options {
     }
 
 private:
-    // The clock chip's divider codes: 0 /1, 1 /2, 2 /3, 3 /4, 4 /6, 5 /8, 6 /16 (the options
-    // admit only these ratios).
     static int32_t DividerCode(uint32_t ratio) {
-        constexpr uint32_t kRatios[] = {1, 2, 3, 4, 6, 8, 16};
-        return static_cast<int32_t>(std::find(std::begin(kRatios), std::end(kRatios), ratio) -
-                                    std::begin(kRatios));
+        return static_cast<int32_t>(
+            std::find(std::begin(kDividerRatios), std::end(kDividerRatios), ratio) -
+            std::begin(kDividerRatios));
+    }
+    // The ratio of a sampling frequency list's default code.
+    static uint32_t DividerRatio(const zentrim::FieldSpec& field) {
+        return kDividerRatios[zentrim::StartNumber(field)];
     }
 };
 

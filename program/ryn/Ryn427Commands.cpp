@@ -4,18 +4,23 @@
 #include "ModelCommands.h"
 #include "OptionChecks.h"
 #include "Ryn427Acquire.h"
+#include "Ryn427Fields.h"
 
 namespace ryn::cli {
 
 namespace {
 
+const zentrim::FieldSpec& Field(int control) {
+    return zentrim::FieldOf(zentrim::Ryn427Fields(), control);
+}
+
 // Named arguments of the Ryn427 playback, with the page's default values.
 struct Ryn427Options {
-    std::string source = "host";
-    float samplingFrequency = 500.0f;
-    WaveformOptions waveform;
-    uint32_t address = 0;
-    uint32_t bytes = 1024;
+    std::string source = CheckDefault(Field(IDC_RYN427_FROM_HOST), "host", "mxb");
+    float samplingFrequency = zentrim::StartReal(Field(IDC_RYN427_SAMPLING_FREQUENCY));
+    WaveformOptions waveform{zentrim::Ryn427Fields()};
+    uint32_t address = static_cast<uint32_t>(zentrim::StartNumber(Field(IDC_RYN427_ADDRESS)));
+    uint32_t bytes = static_cast<uint32_t>(zentrim::StartNumber(Field(IDC_BYTES)));
 
     void AddTo(CLI::App* app) {
         app->add_option("--source", source,
@@ -34,7 +39,7 @@ struct Ryn427Options {
         AddTo(app);
         app->add_option("--bytes", bytes, "bytes the module plays")
             ->check(WholeNumber())
-            ->check(CLI::Range(1u, zentrim::kRyn427MaxBytes))
+            ->check(CLI::Range(1u, static_cast<uint32_t>(Field(IDC_BYTES).high)))
             ->capture_default_str();
     }
 

@@ -3,18 +3,25 @@
 #include <cstdio>
 
 #include "ModelCommands.h"
+#include "Ryn448Fields.h"
 #include "Ryn448Output.h"
 
 namespace ryn::cli {
 
 namespace {
 
+const zentrim::FieldSpec& Field(int control) {
+    return zentrim::FieldOf(zentrim::Ryn448Fields(), control);
+}
+
 // Named arguments of the Ryn448 operations, with the page's default values.
 struct Ryn448Options {
-    std::string data = "memory";
-    uint32_t samplingFrequency = 500;
-    WaveformOptions waveform;
-    bool externalClock = false;
+    std::string data = CheckDefault(Field(IDC_RYN448_DIRECT_DATA), "direct", "memory");
+    uint32_t samplingFrequency =
+        static_cast<uint32_t>(zentrim::StartNumber(Field(IDC_RYN448_SAMPLING_FREQUENCY)));
+    WaveformOptions waveform{zentrim::Ryn448Fields()};
+    // The page's "On board clock".
+    bool externalClock = !FlagDefault(Field(IDC_RYN448_ON_BOARD_CLOCK));
     std::string output = "on";
 
     void AddClockTo(CLI::App* app) {

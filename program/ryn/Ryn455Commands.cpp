@@ -1,6 +1,7 @@
 // ryn Ryn455 configure|control|start, and ryn capture Ryn455.
 #include "ModelCommands.h"
 #include "OptionChecks.h"
+#include "Ryn455Fields.h"
 #include "Ryn455Flows.h"
 
 namespace ryn::cli {
@@ -10,20 +11,26 @@ namespace {
 // The clock chip divides by 2 to 32 (low and high cycles of four bits each).
 constexpr uint32_t kMaxClockDivider = 32;
 
+const zentrim::FieldSpec& Field(int control) {
+    return zentrim::FieldOf(zentrim::Ryn455Fields(), control);
+}
+
 // Named arguments of the Ryn455 operations, with the page's default values. Both channel pairs
 // get the same settings, as on the page.
 struct Ryn455Options {
-    ControlWordOptions control;
-    std::string vcxo = "100";
-    uint32_t clockDivider = 2;
-    bool test = false;
-    uint32_t bytes = 1024;
+    ControlWordOptions control{zentrim::Ryn455Fields()};
+    std::string vcxo = ListDefault(kVcxoChoices, Field(IDC_VCXO));
+    uint32_t clockDivider =
+        static_cast<uint32_t>(zentrim::StartNumber(Field(IDC_RYN455_CLOCK_DIVIDER)));
+    bool test = FlagDefault(Field(IDC_TEST));
+    // "Default Values" leave the page's count alone: an empty field's 1024.
+    uint32_t bytes = static_cast<uint32_t>(zentrim::StartNumber(Field(IDC_BYTES)));
 
     void AddControlTo(CLI::App* app) { control.AddTo(app); }
     void AddConvertersTo(CLI::App* app) {
         AddControlTo(app);
         app->add_option("--vcxo", vcxo, "VCXO in MHz")
-            ->check(CLI::IsMember({"100", "245.76"}))
+            ->check(CLI::IsMember(Choices(kVcxoChoices)))
             ->capture_default_str();
         app->add_option("--clock-divider", clockDivider, "ADC clock = VCXO / N (245.76 MHz VCXO)")
             ->check(WholeNumber())

@@ -3,23 +3,30 @@
 
 #include "ModelCommands.h"
 #include "OptionChecks.h"
+#include "Ryn479Fields.h"
 #include "Ryn479Flows.h"
 
 namespace ryn::cli {
 
 namespace {
 
+const zentrim::FieldSpec& Field(int control) {
+    return zentrim::FieldOf(zentrim::Ryn479Fields(), control);
+}
+
 // Named arguments of the Ryn479 operations, with the page's default values.
 struct Ryn479Options {
-    uint32_t samplingFrequency = 648;
-    bool externalClock = false;
-    int32_t analogGain = 128;
-    int32_t offsetCompensation = 0;
-    int32_t drda = 5;
-    std::string channelIOnly = "on";
-    bool test = false;
-    uint32_t bytes = 1024;
-    std::string link = "comport";
+    uint32_t samplingFrequency =
+        static_cast<uint32_t>(zentrim::StartNumber(Field(IDC_SAMPLING_FREQUENCY)));
+    // The page's "On board clock".
+    bool externalClock = !FlagDefault(Field(IDC_ON_BOARD_CLOCK));
+    int32_t analogGain = zentrim::StartNumber(Field(IDC_RYN479_ANALOG_GAIN));
+    int32_t offsetCompensation = zentrim::StartNumber(Field(IDC_RYN479_OFFSET_COMPENSATION));
+    int32_t drda = zentrim::StartNumber(Field(IDC_RYN479_DRDA));
+    std::string channelIOnly = CheckDefault(Field(IDC_RYN479_CHANNEL_I_ONLY), "on", "off");
+    bool test = FlagDefault(Field(IDC_TEST));
+    uint32_t bytes = static_cast<uint32_t>(zentrim::StartNumber(Field(IDC_BYTES)));
+    std::string link = ListDefault(kLinkChoices, Field(IDC_HOST_LINK));
 
     void AddClockTo(CLI::App* app) {
         AddFrequency(app, "--sampling-frequency", samplingFrequency, "sampling clock in MHz");
@@ -27,17 +34,22 @@ struct Ryn479Options {
     }
     void AddAdcTo(CLI::App* app) {
         AddClockTo(app);
+        // Within the page's limits of the fields.
+        const auto range = [](int control) {
+            const zentrim::FieldSpec& field = Field(control);
+            return CLI::Range(field.low, field.high);
+        };
         app->add_option("--analog-gain", analogGain, "analog gain")
             ->check(WholeNumber())
-            ->check(CLI::Range(0, zentrim::kRyn479FieldMax))
+            ->check(range(IDC_RYN479_ANALOG_GAIN))
             ->capture_default_str();
         app->add_option("--offset-compensation", offsetCompensation, "offset compensation")
             ->check(WholeNumber())
-            ->check(CLI::Range(0, zentrim::kRyn479FieldMax))
+            ->check(range(IDC_RYN479_OFFSET_COMPENSATION))
             ->capture_default_str();
         app->add_option("--drda", drda, "DRDA output delay")
             ->check(WholeNumber())
-            ->check(CLI::Range(0, static_cast<int32_t>(zentrim::kRyn479DrdaMax)))
+            ->check(range(IDC_RYN479_DRDA))
             ->capture_default_str();
         app->add_option("--channel-i-only", channelIOnly, "channel I only ADC input")
             ->check(CLI::IsMember({"on", "off"}))
@@ -53,7 +65,7 @@ struct Ryn479Options {
     }
     void AddStopTo(CLI::App* app) {
         app->add_option("--link", link, "link the capture ran on")
-            ->check(CLI::IsMember({"comport", "qlk"}))
+            ->check(CLI::IsMember(Choices(kLinkChoices)))
             ->capture_default_str();
     }
 

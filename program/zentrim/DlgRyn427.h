@@ -6,26 +6,16 @@
 #include <string>
 
 #include "ControlIds.h"
+#include "FieldPage.h"
 #include "IFRyn427.h"
-#include "PageTemplate.h"
+#include "Ryn427Fields.h"
 
-inline constexpr int IDC_RYN427_SAMPLING_FREQUENCY = IDC_SAMPLING_FREQUENCY;
-inline constexpr int IDC_RYN427_SIGNAL_FREQUENCY = IDC_SIGNAL_FREQUENCY;
-inline constexpr int IDC_RYN427_ADDRESS = 1058;
-inline constexpr int IDC_RYN427_SIGNAL_SELECTION = IDC_SIGNAL_SELECTION;
-inline constexpr int IDC_RYN427_FROM_HOST = 1063;
-inline constexpr int IDC_RYN427_FROM_MXB = 1064;
-
-class CDlgRyn427 : public CTemplatePage {
+class CDlgRyn427 : public CFieldPage<zentrim::Ryn427Request> {
 public:
     static constexpr uint32_t kTemplateId = 138;
 
     CDlgRyn427(IPageHost* host, IFRyn427* module);
 
-    void SaveSettings() override;
-    void LoadSettings() override;
-    void SetDefaultValues() override;
-    void ReadParameters() override;
     void EnableParameters(bool enable) override;
     void EnableActions(bool enable) override;
 
@@ -35,21 +25,12 @@ public:
     void OnMxb();
 
     IFRyn427* m_pModule;
-    std::string m_saveFile = "data.txt";
-    uint32_t m_hostLink = 0;
-    uint32_t m_bytes = 1024;
-    uint32_t m_bytesToAvoid = 0;
-    uint32_t m_address = 0;
-    float m_samplingFrequency = 500.0f;
-    float m_signalFrequency = 20.83f;
-    uint32_t m_signalSelection = 0;
-    uint32_t m_source = 0;
 
 protected:
     void BuildTemplate() override;
     bool OnInitDialog() override;
+    void OnFieldLoaded(int control) override;
 
 private:
     void EnableGenerator(bool enable);
-    void SetSource(bool fromHost);
 };

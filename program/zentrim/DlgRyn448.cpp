@@ -8,15 +8,8 @@
 #include "ControlIds.h"
 #include "ModuleFlows.h"
 #include "PageControls.h"
-#include "ProgramKeys.h"
-#include "RegEdit.h"
-#include "Ryn448Output.h"
 
 namespace {
-
-// The page shares the RYN412 page's key; the value names differ.
-constexpr const char* kSubKey = "RYN412";
-constexpr const char* kDefaultBitstream = "examples/Ryn448/Firmware/RYN448_RYN224VP30_CP.app";
 
 using K = RowKind;
 constexpr auto kRows =
@@ -43,16 +36,11 @@ constexpr int kInputs[] = {IDC_BITSTREAM,
                            IDC_RYN448_MEMORY_DATA};
 constexpr int kActions[] = {IDC_DEFAULT_VALUES, IDC_CONFIGURE_FPGA, IDC_RYN448_CONFIGURE_DAC};
 
-constexpr StoredControl kStoredTexts[] = {
-    {"Bitstream", IDC_BITSTREAM},
-    {"SamplingFreq", IDC_RYN448_SAMPLING_FREQUENCY},
-    {"SignalFreq", IDC_RYN448_SIGNAL_FREQUENCY},
-};
-
 }  // namespace
 
 CDlgRyn448::CDlgRyn448(IPageHost* host, IFRyn448* module)
-    : CTemplatePage(kTemplateId, host), m_pModule(module) {}
+    : CFieldPage(kTemplateId, host, zentrim::ModelId::kRyn448, zentrim::Ryn448Fields()),
+      m_pModule(module) {}
 
 void CDlgRyn448::BuildTemplate() {
     BuildRows(kRows);
@@ -84,61 +72,34 @@ void CDlgRyn448::OnMemoryData() {
     EnableSignal(IsButtonChecked(IDC_RYN448_MEMORY_DATA));
 }
 
-void CDlgRyn448::SetDirect(bool direct) {
-    SetButtonChecked(direct ? IDC_RYN448_DIRECT_DATA : IDC_RYN448_MEMORY_DATA, true);
-}
-
-void CDlgRyn448::SetDefaultValues() {
-    SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY), 500);
-    SetEditInt(Edit(IDC_RYN448_SIGNAL_FREQUENCY), 25);
-    SetButtonChecked(IDC_RYN448_ON_BOARD_CLOCK, true);
-    List(IDC_RYN448_SIGNAL_SELECTION)->setCurrentIndex(0);
-    SetDirect(false);
+void CDlgRyn448::OnDefaultsSet() {
     OnMemoryData();
     OnDirectData();
-    SetDefaultBitstream(kDefaultBitstream);
 }
 
-void CDlgRyn448::ReadParameters() {
-    m_onBoardClock = IsButtonChecked(IDC_RYN448_ON_BOARD_CLOCK) ? 1 : 0;
-
-    QLineEdit* sampling = Edit(IDC_RYN448_SAMPLING_FREQUENCY);
-    const int32_t samplingFrequency = GetEditInt(sampling, "50");
-    // A negative frequency makes no more sense than zero.
-    if (samplingFrequency <= 0) {
-        m_samplingFrequency = 50;
-        SetEditInt(sampling, 50);
-    } else {
-        m_samplingFrequency = static_cast<uint32_t>(samplingFrequency);
+void CDlgRyn448::OnFieldLoaded(int control) {
+    if (control == IDC_RYN448_DIRECT_DATA) {
+        OnMemoryData();
+        OnDirectData();
     }
-
-    QLineEdit* signal = Edit(IDC_RYN448_SIGNAL_FREQUENCY);
-    m_signalFrequency = GetEditFloat(signal, "5.00");
-    if (!std::isfinite(m_signalFrequency) || m_signalFrequency <= 0.0f) {
-        m_signalFrequency = 20.0f;
-        SetEditFloat(signal, 20.0f);
-    }
-
-    m_signalSelection = ListPosition(IDC_RYN448_SIGNAL_SELECTION);
-    m_memoryData = IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? zentrim::kRyn448DirectData
-                                                           : zentrim::kRyn448MemoryData;
 }
 
 void CDlgRyn448::OnConfigureDac() {
     RunAction(
         kPageConfiguringConverters, "\r\n* Configuring DACs ...",
         [this](zentrim::ActionContext& context) {
+            zentrim::Ryn448Parameters& p = m_parameters;
             const uint32_t result = zentrim::ConfigureOutput(
-                m_pModule, context, m_memoryData, &m_samplingFrequency, &m_signalFrequency,
-                m_signalSelection, m_onBoardClock != 0);
+                m_pModule, context, p.memoryData, &p.samplingFrequency, &p.signalFrequency,
+                p.signalSelection, p.onBoardClock != 0);
             return Outcome(static_cast<int>(result), "ERROR: Failed to configure ADCs",
                            "ADCs configured");
         },
         [this] {
             // Also after a failure: the fields show the values reached.
             SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY),
-                       static_cast<int32_t>(m_samplingFrequency));
-            SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_signalFrequency);
+                       static_cast<int32_t>(m_parameters.samplingFrequency));
+            SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_parameters.signalFrequency);
         });
 }
 
@@ -152,25 +113,4 @@ void CDlgRyn448::EnableParameters(bool enable) {
 
 void CDlgRyn448::EnableActions(bool enable) {
     EnableControls(kActions, enable);
-}
-
-void CDlgRyn448::SaveSettings() {
-    CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    SaveTexts(reg, kStoredTexts);
-    reg.SetDWORD("OnBoardClk", IsButtonChecked(IDC_RYN448_ON_BOARD_CLOCK) ? 1 : 0);
-    reg.SetDWORD("SigSel", ListPosition(IDC_RYN448_SIGNAL_SELECTION));
-    reg.SetDWORD("Direct", IsButtonChecked(IDC_RYN448_DIRECT_DATA) ? 1 : 0);
-}
-
-void CDlgRyn448::LoadSettings() {
-    CRegEdit reg(zentrim::kPagesKey, kSubKey);
-    LoadTexts(reg, kStoredTexts);
-    uint32_t number = 0;
-    LoadCheck(reg, "OnBoardClk", IDC_RYN448_ON_BOARD_CLOCK);
-    LoadListPosition(reg, "SigSel", IDC_RYN448_SIGNAL_SELECTION, 0);
-    if (reg.GetDWORD("Direct", &number) == kRegOk) {
-        SetDirect(number != 0);
-        OnMemoryData();
-        OnDirectData();
-    }
 }

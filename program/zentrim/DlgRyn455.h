@@ -5,21 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "FieldPage.h"
 #include "IFRyn455.h"
-#include "PageTemplate.h"
-#include "Ryn455Flows.h"
+#include "Ryn455Fields.h"
 
 inline constexpr uint32_t IDD_RYN455 = 135;
 
-class CDlgRyn455 : public CTemplatePage {
+class CDlgRyn455 : public CFieldPage<zentrim::Ryn455Parameters> {
     Q_OBJECT
 public:
     CDlgRyn455(IPageHost* host, IFRyn455* module);
 
-    void SaveSettings() override;
-    void LoadSettings() override;
-    void SetDefaultValues() override;
-    void ReadParameters() override;
     void EnableParameters(bool enable) override;
     void EnableActions(bool enable) override;
 
@@ -30,15 +26,12 @@ public:
     // The VCXO selection changed.
     void OnVcxoChanged();
 
-    // The values the last ReadParameters read.
-    const zentrim::Ryn455Parameters& Parameters() const { return m_parameters; }
-
 protected:
     void BuildTemplate() override;
     bool OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnFieldLoaded(int control) override;
 
 private:
-    zentrim::Ryn455Parameters m_parameters;
     IFRyn455* const m_pModule;
 };

@@ -14,7 +14,6 @@
 
 #include "ControlIds.h"
 #include "NumberText.h"
-#include "RegEdit.h"
 
 CDlgRynFPGA::CDlgRynFPGA(uint32_t templateId, IPageHost* host)
     : QWidget(nullptr), m_pHost(host), m_nTemplateId(templateId), m_units(DialogFont()) {
@@ -27,6 +26,7 @@ bool CDlgRynFPGA::Create(QWidget* parent) {
     setParent(parent);
     BuildTemplate();
     ConnectSharedHandlers();
+    OnTemplateBuilt();
     return OnInitDialog();
 }
 
@@ -310,81 +310,4 @@ void CDlgRynFPGA::EnableControls(std::span<const int> ids, bool enable) {
     for (const int id : ids) {
         EnableControl(id, enable);
     }
-}
-
-uint32_t CDlgRynFPGA::ListPosition(int id) const {
-    return static_cast<uint32_t>(FindControl<QComboBox>(this, id)->currentIndex());
-}
-
-void CDlgRynFPGA::SelectStored(int id, uint32_t position, int fallback) {
-    if (auto* list = FindControl<QComboBox>(this, id)) {
-        list->setCurrentIndex(position < static_cast<uint32_t>(list->count())
-                                  ? static_cast<int>(position)
-                                  : fallback);
-    }
-}
-
-void CDlgRynFPGA::SetDefaultBitstream(const char* relative) {
-    const std::string installDir = GetInstallDir();
-    if (!installDir.empty()) {
-        SetControlText(IDC_BITSTREAM, InstallPath(installDir, relative));
-    }
-}
-
-bool CDlgRynFPGA::LoadText(CRegEdit& reg, const char* name, int id) {
-    std::string text;
-    if (reg.GetString(name, &text) != kRegOk) {
-        return false;
-    }
-    SetControlText(id, text);
-    return true;
-}
-
-bool CDlgRynFPGA::LoadCheck(CRegEdit& reg, const char* name, int id) {
-    uint32_t value = 0;
-    if (reg.GetDWORD(name, &value) != kRegOk) {
-        return false;
-    }
-    SetChecked(id, value != 0);
-    return true;
-}
-
-bool CDlgRynFPGA::LoadListPosition(CRegEdit& reg, const char* name, int id, int fallback) {
-    uint32_t position = 0;
-    if (reg.GetDWORD(name, &position) != kRegOk) {
-        return false;
-    }
-    SelectStored(id, position, fallback);
-    return true;
-}
-
-void CDlgRynFPGA::SaveTexts(CRegEdit& reg, std::span<const StoredControl> values) {
-    for (const StoredControl& value : values) {
-        reg.SetString(value.name, ControlText(value.id));
-    }
-}
-
-void CDlgRynFPGA::LoadTexts(CRegEdit& reg, std::span<const StoredControl> values) {
-    for (const StoredControl& value : values) {
-        LoadText(reg, value.name, value.id);
-    }
-}
-
-void CDlgRynFPGA::SaveChecks(CRegEdit& reg, std::span<const StoredControl> values) {
-    for (const StoredControl& value : values) {
-        reg.SetDWORD(value.name, IsChecked(value.id) ? 1 : 0);
-    }
-}
-
-void CDlgRynFPGA::LoadChecks(CRegEdit& reg, std::span<const StoredControl> values) {
-    for (const StoredControl& value : values) {
-        LoadCheck(reg, value.name, value.id);
-    }
-}
-
-std::string InstallPath(const std::string& installDir, const char* relative) {
-    if (!installDir.empty() && installDir.back() == '/') {
-        return installDir + relative;
-    }
-    return installDir + "/" + relative;
 }

@@ -12,7 +12,6 @@
 #include "DialogUnits.h"
 #include "PageHost.h"
 
-class CRegEdit;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -30,12 +29,6 @@ inline constexpr uint32_t kPageIdle = 0;
 inline constexpr uint32_t kPageConfiguringFpga = 1;
 inline constexpr uint32_t kPageConfiguringConverters = 2;
 inline constexpr uint32_t kPageAcquiring = 3;
-
-// A value of a page's settings and the control it belongs to.
-struct StoredControl {
-    const char* name;
-    int id;
-};
 
 class CDlgRynFPGA : public QWidget {
     Q_OBJECT
@@ -83,6 +76,8 @@ public:
 protected:
     // Adds the page's controls, at their template positions.
     virtual void BuildTemplate() = 0;
+    // Once the template's controls exist, before OnInitDialog.
+    virtual void OnTemplateBuilt() {}
     // Page start-up: fill lists, SetPageState(0), SetDefaultValues(), ReadParameters().
     virtual bool OnInitDialog();
 
@@ -120,24 +115,6 @@ protected:
     void SetControlText(int id, const std::string& text);
     bool IsChecked(int id) const;
     void SetChecked(int id, bool checked);
-    // Lists whose entries are stored by position.
-    uint32_t ListPosition(int id) const;
-    // A stored list position; one outside the list selects fallback.
-    void SelectStored(int id, uint32_t position, int fallback);
-    // The bitstream field shows this file below the installation directory, when there is one.
-    void SetDefaultBitstream(const char* relative);
-
-    // A stored value applied to its control; false, and the control left as it is, when the
-    // store has none.
-    bool LoadText(CRegEdit& reg, const char* name, int id);
-    bool LoadCheck(CRegEdit& reg, const char* name, int id);
-    bool LoadListPosition(CRegEdit& reg, const char* name, int id, int fallback);
-    // Texts of edits, and states of check boxes stored as 1 or 0, in the order given.
-    void SaveTexts(CRegEdit& reg, std::span<const StoredControl> values);
-    void LoadTexts(CRegEdit& reg, std::span<const StoredControl> values);
-    void SaveChecks(CRegEdit& reg, std::span<const StoredControl> values);
-    void LoadChecks(CRegEdit& reg, std::span<const StoredControl> values);
-
     IPageHost* const m_pHost;
 
 private:
@@ -146,6 +123,3 @@ private:
     const uint32_t m_nTemplateId;
     DialogUnits m_units;
 };
-
-// A file below the installation directory, whether or not the directory ends in a separator.
-std::string InstallPath(const std::string& installDir, const char* relative);

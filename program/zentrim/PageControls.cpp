@@ -14,16 +14,6 @@ void FillList(QComboBox* list, const std::vector<std::pair<int, const char*>>& e
     }
 }
 
-int ListValue(const QComboBox* list) {
-    return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
-}
-
-bool SelectListValue(QComboBox* list, int value) {
-    const int index = list->findData(value);
-    list->setCurrentIndex(index);
-    return index >= 0;
-}
-
 CSpinButton::CSpinButton(QLineEdit* buddy, QWidget* parent)
     : QWidget(parent), m_buddy(buddy), m_up(new QToolButton(this)), m_down(new QToolButton(this)) {
     m_up->setArrowType(Qt::UpArrow);

@@ -18,10 +18,6 @@ inline constexpr std::array<const char*, 5> kSignalShapes = {"Sine wave", "Trian
 
 // Fills a list with (value, text) entries.
 void FillList(QComboBox* list, const std::vector<std::pair<int, const char*>>& entries);
-// The value of the selected entry; -1 when nothing is selected.
-int ListValue(const QComboBox* list);
-// Selects the entry of a value; false (and nothing selected) when no entry has it.
-bool SelectListValue(QComboBox* list, int value);
 
 // Up and down arrows that step the decimal number in the buddy field within a range, wrapping
 // around at its ends; the arrow keys in the buddy do the same.

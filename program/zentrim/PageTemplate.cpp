@@ -77,9 +77,3 @@ bool CTemplatePage::IsButtonChecked(int id) const {
     const QAbstractButton* button = Button(id);
     return button != nullptr && button->isChecked();
 }
-
-void CTemplatePage::SetButtonChecked(int id, bool checked) {
-    if (QAbstractButton* button = Button(id)) {
-        button->setChecked(checked);
-    }
-}

@@ -19,7 +19,4 @@ protected:
     QAbstractButton* Button(int id) const;
     // Check boxes and radio buttons alike.
     bool IsButtonChecked(int id) const;
-    // Check boxes: checked or not. Radio buttons: checking one clears the others of the page,
-    // and a radio button is cleared by checking another.
-    void SetButtonChecked(int id, bool checked);
 };

@@ -543,12 +543,8 @@ void CZentrimDlg::OnOK() {
         return;
     }
     {
-        // One pass for other programs: all pages and the tab, or none of them yet.
-        const zentrim::RegistryStore store;
-        std::unique_ptr<zentrim::RegistryLock> pass;
-        if (store.IsWritable()) {
-            pass = std::make_unique<zentrim::RegistryLock>(store.Path());
-        }
+        // One pass, one write of the file: all pages and the tab, or none of them yet.
+        const zentrim::RegistryBatch pass;
         for (CDlgRynFPGA* page : m_pPages) {
             if (page != nullptr) {
                 page->SaveSettings();

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "FileReplacements.h"
 #include "RegEdit.h"
+#include "RegistryBatch.h"
 #include "RegistryDocument.h"
 #include "StoreFixture.h"
 
@@ -145,6 +147,66 @@ TEST_F(RegEditTest, AFileThatCannotBeParsedIsKeptAndReportedOnce) {
     EXPECT_NE(said.find(m_file + ".unreadable"), std::string::npos) << said;
     EXPECT_NE(said.find("line 3"), std::string::npos) << said;
     EXPECT_EQ(said.find("Zentrim:"), said.rfind("Zentrim:")) << "reported more than once: " << said;
+}
+
+TEST_F(RegEditTest, AnAccessorSavesWhatItSetsInOneWriteAtItsEnd) {
+    ryntest::FileReplacements writes(m_file);
+    {
+        CRegEdit reg(kPackageKey + "\\Zentrim", "RYN455");
+        for (int v = 0; v < 13; ++v) {
+            EXPECT_EQ(reg.SetDWORD("Value" + std::to_string(v), static_cast<uint32_t>(v)), kRegOk);
+        }
+        uint32_t number = 0;
+        EXPECT_EQ(reg.GetDWORD("Value12", &number), kRegOk);
+        EXPECT_EQ(number, 12u);
+        EXPECT_EQ(writes.Take(), 0);
+    }
+    EXPECT_EQ(writes.Take(), 1);
+    {
+        // Reading an existing key changes nothing and writes nothing.
+        CRegEdit reg(kPackageKey + "\\Zentrim", "RYN455");
+        uint32_t number = 0;
+        EXPECT_EQ(reg.GetDWORD("Value3", &number), kRegOk);
+        EXPECT_EQ(number, 3u);
+    }
+    EXPECT_EQ(writes.Take(), 0);
+}
+
+TEST_F(RegEditTest, AccessorsInOnePassShareItsValuesAndItsOneWrite) {
+    WriteStore(kStoredKinds);
+    const std::string before = StoreText();
+    ryntest::FileReplacements writes(m_file);
+    {
+        const zentrim::RegistryBatch pass;
+        ASSERT_TRUE(pass.IsWritable());
+        for (const char* page : {"RYN412", "RYN427", "RYN455", "RYN479"}) {
+            CRegEdit reg(kPackageKey + "\\Zentrim", page);
+            EXPECT_EQ(reg.SetString("Bitstream", std::string(page) + ".app"), kRegOk);
+        }
+        {
+            CRegEdit tab(kPackageKey, "Zentrim");
+            EXPECT_EQ(tab.SetDWORD("Tab", 3), kRegOk);
+        }
+        // A later accessor of the pass reads what the pass set, and what the file had.
+        CRegEdit reg(kPackageKey + "\\Zentrim", "RYN427");
+        std::string text;
+        EXPECT_EQ(reg.GetString("Bitstream", &text), kRegOk);
+        EXPECT_EQ(text, "RYN427.app");
+        CRegEdit package(kPackage, "RYN7712");
+        EXPECT_EQ(package.GetString("Text", &text), kRegOk);
+        EXPECT_EQ(text, "abc");
+        EXPECT_EQ(writes.Take(), 0);
+        EXPECT_EQ(StoreText(), before);
+    }
+    EXPECT_EQ(writes.Take(), 1);
+    CRegEdit reg(kPackageKey, "Zentrim");
+    uint32_t tab = 0;
+    EXPECT_EQ(reg.GetDWORD("Tab", &tab), kRegOk);
+    EXPECT_EQ(tab, 3u);
+    CRegEdit page(kPackageKey + "\\Zentrim", "RYN479");
+    std::string text;
+    EXPECT_EQ(page.GetString("Bitstream", &text), kRegOk);
+    EXPECT_EQ(text, "RYN479.app");
 }
 
 // One writer's pass: every value tagged with its name, under one hold of the lock.

@@ -311,12 +311,12 @@ private slots:
         SetText(1056, "");
         SetText(1037, "");
         Page()->ReadParameters();
-        QCOMPARE(Page()->m_levels.gainA, 0);
+        QCOMPARE(Page()->Parameters().levels.gainA, 0);
         QCOMPARE(Text(1056), QString("0"));
-        QCOMPARE(Page()->m_acquisition.bytes, 1024u);
+        QCOMPARE(Page()->Parameters().acquisition.bytes, 1024u);
         SetText(1037, "5000000000");
         Page()->ReadParameters();
-        QCOMPARE(Page()->m_acquisition.bytes, 2147483647u);
+        QCOMPARE(Page()->Parameters().acquisition.bytes, 2147483647u);
     }
 
     void byteCountZeroAndAnUnknownLinkWriteNoFile() {
@@ -468,8 +468,8 @@ private slots:
         QCOMPARE(Index(1051), 1);  // code 2, "Input clock / 3"
         QCOMPARE(Index(1052), 1);  // wrong type: the default stays
         Page()->ReadParameters();
-        QCOMPARE(Page()->m_levels.gainB, 4095);
-        QCOMPARE(Page()->m_acquisition.hostLink, 0u);
+        QCOMPARE(Page()->Parameters().levels.gainB, 4095);
+        QCOMPARE(Page()->Parameters().acquisition.hostLink, 0u);
     }
 };
 

@@ -187,8 +187,8 @@ void Ryn427PageTest::fieldsThatMakeNoSenseGetTheirReplacements() {
     QTEST(Text(IDC_RYN427_SAMPLING_FREQUENCY), "shownSampling");
     QTEST(Text(IDC_RYN427_SIGNAL_FREQUENCY), "shownSignal");
     QTEST(Text(IDC_BYTES), "shownBytes");
-    QTEST(Page()->m_samplingFrequency, "usedSampling");
-    QTEST(Page()->m_signalFrequency, "usedSignal");
+    QTEST(Page()->Parameters().samplingFrequency, "usedSampling");
+    QTEST(Page()->Parameters().signalFrequency, "usedSignal");
 }
 
 void Ryn427PageTest::savingThenLoadingRestoresEveryStoredControl() {
