@@ -1,10 +1,15 @@
 #include "AcquisitionFiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <system_error>
 
+#include "AcquisitionFiles8.h"
 #include "DecimalText.h"
 
 namespace zentrim {
@@ -69,6 +74,23 @@ int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint
         return 1;
     }
     *total = static_cast<uint32_t>(sum);
+    return 0;
+}
+
+int CheckCaptureBeforeArming(IAcquisitionHost& host, uint32_t link, uint32_t bytes,
+                             uint32_t bytesToAvoid, const std::string& saveFile) {
+    uint32_t total = 0;
+    if (CheckFieldCounts(host, bytes, bytesToAvoid) != 0 ||
+        CheckAcquisition(host, link, bytes, bytesToAvoid, &total) != 0) {
+        return 1;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(saveFile, error).parent_path();
+    if (error || !std::filesystem::is_directory(folder, error) ||
+        ::access(folder.c_str(), W_OK) != 0) {
+        host.AddLog("ERROR: Cannot write files in " + folder.string());
+        return 1;
+    }
     return 0;
 }
 

@@ -78,6 +78,13 @@ ChannelFiles ChannelFileNames(const std::string& fileName);
 int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint32_t bytesToAvoid,
                      uint32_t* total);
 
+// Every check a page's capture makes before anything is armed: counts a field could not give
+// (negative), a known link, bytes to keep, a total that a 32-bit count holds, and a folder that
+// the save file can be written in, so that a capture is never read only to be lost. The reason is
+// logged; 0 or 1.
+int CheckCaptureBeforeArming(IAcquisitionHost& host, uint32_t link, uint32_t bytes,
+                             uint32_t bytesToAvoid, const std::string& saveFile);
+
 // Reads bytes + bytesToAvoid bytes and stores the `bytes` bytes after the avoided ones, rounded
 // down to whole elements of `elementBytes` (the unit the module sends), as samples of
 // `sampleBits`. Returns 0 or 1.

@@ -13,9 +13,10 @@ uint8_t Flag(const R& r) {
     return r.number != 0 ? 1 : 0;
 }
 
-// A negative count (only from stored text) counts nothing and ends in the flow's error line.
+// A negative count (only from stored text) is refused by the flow with its own line, as on
+// the other pages.
 uint32_t ByteCount(const R& r) {
-    return r.number < 0 ? 0 : static_cast<uint32_t>(r.number);
+    return static_cast<uint32_t>(r.number);
 }
 
 constexpr FieldRow<P> kFields[] = {

@@ -27,9 +27,8 @@ int Ryn412AcquireData(IFRyn412* module, IAcquisitionHost& host, const Ryn412Para
         return 1;
     }
     const Ryn412Acquisition& a = p.acquisition;
-    // A capture that cannot be read is not armed.
-    uint32_t total = 0;
-    if (CheckAcquisition(host, a.hostLink, a.bytes, a.bytesToAvoid, &total) != 0) {
+    // A capture that cannot be read or stored is not armed.
+    if (CheckCaptureBeforeArming(host, a.hostLink, a.bytes, a.bytesToAvoid, a.saveFile) != 0) {
         return 1;
     }
     try {

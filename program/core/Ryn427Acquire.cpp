@@ -75,7 +75,11 @@ uint64_t Ryn427PlaybackLength(uint64_t bytes) {
 
 int Ryn427StartPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request) {
     const uint64_t total = uint64_t{request.bytes} + request.bytesToAvoid;
-    if (request.bytes == 0 || Ryn427PlaybackLength(total) > kLargestPlayback) {
+    if (request.bytes == 0) {
+        host.AddLog(kNoBytesLine);
+        return 1;
+    }
+    if (Ryn427PlaybackLength(total) > kLargestPlayback) {
         return 1;
     }
     if (request.source != kRyn427FromHost && request.source != kRyn427FromMxb) {
@@ -90,7 +94,9 @@ int Ryn427StartPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request
 }
 
 int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request) {
-    if (Ryn427StartPlayback(module, host, request) != 0) {
+    if (CheckCaptureBeforeArming(host, request.hostLink, request.bytes, request.bytesToAvoid,
+                                 request.saveFile) != 0 ||
+        Ryn427StartPlayback(module, host, request) != 0) {
         return 1;
     }
     return ReadAndStoreBlock(host, request, request.bytes + request.bytesToAvoid);

@@ -35,11 +35,10 @@ int Ryn455AcquireStep(IFRyn455* module, IAcquisitionHost& host, const Ryn455Para
     if (module == nullptr) {
         return 1;
     }
-    uint32_t total = 0;
-    if (CheckFieldCounts(host, p.bytes, p.bytesToAvoid) != 0 ||
-        CheckAcquisition(host, p.hostLink, p.bytes, p.bytesToAvoid, &total) != 0) {
+    if (CheckCaptureBeforeArming(host, p.hostLink, p.bytes, p.bytesToAvoid, p.saveFile) != 0) {
         return 1;
     }
+    const uint32_t total = p.bytes + p.bytesToAvoid;
     if (total > kRyn455MaxCount) {
         host.AddLog(kRyn455CountLine);
         return 1;

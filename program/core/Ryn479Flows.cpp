@@ -72,7 +72,14 @@ int Ryn479ConfigureAdcStep(IFRyn479* module, IAcquisitionHost& host, Ryn479Param
 
 int Ryn479AcquireAndStop(IFRyn479* module, IAcquisitionHost& host, const Ryn479Parameters& p,
                          bool twoFiles) {
-    int result = module == nullptr ? 1 : CheckFieldCounts(host, p.bytes, p.bytesToAvoid);
+    int result = module == nullptr ? 1
+                                   : CheckCaptureBeforeArming(host, p.hostLink, p.bytes,
+                                                              p.bytesToAvoid, p.saveFile);
+    // Test mode keeps two files of bytes / 2 each: a single byte gives them nothing.
+    if (result == 0 && twoFiles && p.bytes / 2 == 0) {
+        host.AddLog(kNoBytesLine);
+        result = 1;
+    }
     if (result == 0) {
         result = ArmStep(module, host);
     }

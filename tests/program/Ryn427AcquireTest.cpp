@@ -258,12 +258,26 @@ TEST_F(Ryn427AcquireTest, ASelectionTheGeneratorDoesNotKnowWritesZeros) {
 }
 
 TEST_F(Ryn427AcquireTest, AFailedStoreIsReported) {
+    // The name is taken by a folder: the block is played and read, but cannot be stored.
+    std::filesystem::create_directory("taken");
+    zentrim::Ryn427Request request;
+    request.bytes = 16;
+    request.saveFile = "taken";
+    EXPECT_EQ(zentrim::Ryn427Acquire(m_object, *m_host, request), 1);
+    EXPECT_NE(m_host->log.find("ERROR: Cannot store data:"), std::string::npos);
+    EXPECT_EQ(m_host->log.substr(m_host->log.rfind('\n')), "\nFailed to store data");
+    EXPECT_TRUE(std::filesystem::is_directory("taken"));
+}
+
+TEST_F(Ryn427AcquireTest, AFolderThatCannotTakeTheFileIsRefusedBeforeThePlayback) {
     zentrim::Ryn427Request request;
     request.bytes = 16;
     request.saveFile = "no/such/folder/data.txt";
     EXPECT_EQ(zentrim::Ryn427Acquire(m_object, *m_host, request), 1);
-    EXPECT_NE(m_host->log.find("ERROR: Cannot store data:"), std::string::npos);
-    EXPECT_EQ(m_host->log.substr(m_host->log.rfind('\n')), "\nFailed to store data");
+    EXPECT_EQ(m_host->log.substr(m_host->log.rfind('\n')),
+              "\nERROR: Cannot write files in " +
+                  (std::filesystem::current_path() / "no/such/folder").string());
+    EXPECT_TRUE(rynsim::ReceivedCommandWords(Carrier::kPci, 0).empty());
 }
 
 TEST(Ryn427PlaybackLength, CoversTheCountInWholeUnits) {

@@ -124,7 +124,8 @@ void Ryn427PageTest::zeroBytesFailAndLeaveTheFileAlone() {
     SetText(IDC_BYTES, "0");
     Click(IDC_ACQUIRE_DATA);
     QCOMPARE(PaneLines(*m_window),
-             QStringList({"", "", "* Acquire data ...", "ERROR: Failed to acquire data"}));
+             QStringList({"", "", "* Acquire data ...", "ERROR: No bytes to acquire",
+                          "ERROR: Failed to acquire data"}));
     QCOMPARE(FileValues(m_place->Path("data.txt")), std::vector<int64_t>{7});
     QVERIFY(rynsim::ReceivedCommandWords(Carrier::kPci, 0).empty());
 }
