@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "NumberText.h"
@@ -114,12 +115,40 @@ void SetFieldDefault(const FieldSpec& field, IFieldControls& controls) {
     }
 }
 
+namespace {
+
+// Whether the whole text is the number it reads as (spaces around allowed).
+bool WholeNumber(const std::string& text, FieldNumber number) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    if (number == FieldNumber::kInt) {
+        (void)std::strtol(start, &end, 10);
+    } else {
+        (void)std::strtod(start, &end);
+    }
+    if (end == start) {
+        return false;
+    }
+    while (*end == ' ') {
+        ++end;
+    }
+    return *end == '\0';
+}
+
+}  // namespace
+
+std::string ReplacedFieldLine(const char* name, int control, const FieldReading& reading) {
+    const std::string field = name != nullptr ? name : "control " + std::to_string(control);
+    return "Field " + field + ": \"" + reading.typed + "\" was read as " + reading.used;
+}
+
 FieldReading ReadFieldText(const FieldSpec& field, std::string* text) {
     FieldReading reading;
     if (field.number == FieldNumber::kNone) {
         reading.text = *text;
         return reading;
     }
+    const std::string typed = *text;
     if (text->empty() && field.emptyText != nullptr) {
         *text = field.emptyText;
     }
@@ -144,6 +173,13 @@ FieldReading ReadFieldText(const FieldSpec& field, std::string* text) {
         }
     }
     reading.text = *text;
+    // Typed text that is not the number used is said, never replaced silently; an empty field
+    // takes its default as the Part says.
+    if (!typed.empty() && (*text != typed || !WholeNumber(typed, field.number))) {
+        reading.typed = typed;
+        reading.used = field.number == FieldNumber::kInt ? FormatInt(reading.number)
+                                                         : FormatFloat2(reading.real);
+    }
     return reading;
 }
 

@@ -54,7 +54,15 @@ struct FieldReading {
     std::string text;    // the field's text, as it stands after reading
     int32_t number = 0;  // kInt fields; checks 1 or 0; lists their value (-1: nothing selected)
     float real = 0.0f;   // kFloat fields
+    // A number field whose typed text is not the number used ("xyz", "12abc", "0" replaced):
+    // what was typed and the number used, for the line that says so; empty otherwise.
+    std::string typed;
+    std::string used;
 };
+
+// The line that tells a number field was not used as typed: "Field Gain: "zz99999" was read
+// as 9".
+std::string ReplacedFieldLine(const char* name, int control, const FieldReading& reading);
 
 struct FieldSpec {
     const char* name = nullptr;  // the stored value's name; null when the field is not stored
@@ -154,11 +162,17 @@ void SetFieldDefaults(FieldTable<Record> rows, IFieldControls& controls) {
     }
 }
 
+// Each number field whose typed text was not used as typed adds its line to `replaced`.
 template <typename Record>
-void ReadFields(FieldTable<Record> rows, IFieldControls& controls, Record& record) {
+void ReadFields(FieldTable<Record> rows, IFieldControls& controls, Record& record,
+                std::vector<std::string>* replaced = nullptr) {
     for (const FieldRow<Record>& row : rows) {
         if (row.set != nullptr) {
-            row.set(record, ReadField(row, controls));
+            const FieldReading reading = ReadField(row, controls);
+            if (replaced != nullptr && !reading.typed.empty()) {
+                replaced->push_back(ReplacedFieldLine(row.name, row.control, reading));
+            }
+            row.set(record, reading);
         }
     }
 }

@@ -128,6 +128,9 @@ bool CDlgRynFPGA::RunAction(uint32_t state, const char* heading, PageWork work,
     AddLog(heading);
     SetPageState(state);
     ReadParameters();
+    for (const std::string& line : ReplacedFields()) {
+        AddLog(line);
+    }
     // The closing line travels from the worker to the window's thread with the action's end.
     auto outcome = std::make_shared<PageOutcome>();
     const bool started = m_pHost->StartAction(

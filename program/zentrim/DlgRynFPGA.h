@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "DialogUnits.h"
 #include "PageHost.h"
@@ -44,6 +45,8 @@ public:
     virtual void LoadSettings() {}
     virtual void SetDefaultValues() {}
     virtual void ReadParameters() {}
+    // The lines of the fields the last ReadParameters did not take as typed.
+    virtual std::vector<std::string> ReplacedFields() const { return {}; }
     virtual void EnableParameters(bool enable) { (void)enable; }
     virtual void EnableActions(bool enable) { (void)enable; }
     virtual void SetPageState(uint32_t state);

@@ -29,7 +29,11 @@ public:
         zentrim::SetFieldDefaults(m_fields, m_controls);
         OnDefaultsSet();
     }
-    void ReadParameters() override { zentrim::ReadFields(m_fields, m_controls, m_parameters); }
+    void ReadParameters() override {
+        m_replaced.clear();
+        zentrim::ReadFields(m_fields, m_controls, m_parameters, &m_replaced);
+    }
+    std::vector<std::string> ReplacedFields() const override { return m_replaced; }
 
     // The values the last ReadParameters read (and what the page's flows returned into them).
     const Record& Parameters() const { return m_parameters; }
@@ -42,6 +46,8 @@ protected:
           m_settingsKey(zentrim::Row(model).settingsKey),
           m_fields(fields),
           m_controls(*this) {}
+
+    std::vector<std::string> m_replaced;
 
     // A stored value has just been applied to the control.
     virtual void OnFieldLoaded(int control) { (void)control; }

@@ -20,6 +20,7 @@ private slots:
     void memoryDataAt480MHzLoadsOnePeriodOf24Points();
     void directDataSendsTheDefaultSetUp();
     void aZeroSamplingFrequencyBecomes50();
+    void aFieldNotUsedAsTypedIsNamedInTheLog();
     void aPatternTooLongForTheMemoryIsRefused();
     void savingThenLoadingRestoresEveryStoredControl();
     void storedValuesApplyExactly();
@@ -121,6 +122,22 @@ void Ryn448PageTest::aZeroSamplingFrequencyBecomes50() {
         QCOMPARE(rynsim::DecodedSamplingClock(Carrier::kPci, 0).frequencyMHz, 50.0);
         QCOMPARE(PaneLines(*m_window).last(), QString("ADCs configured"));
     }
+}
+
+void Ryn448PageTest::aFieldNotUsedAsTypedIsNamedInTheLog() {
+    Click(IDC_DEFAULT_VALUES);
+    SetText(IDC_RYN448_SAMPLING_FREQUENCY, "0");
+    SetText(IDC_RYN448_SIGNAL_FREQUENCY, "xyz");
+    Click(IDC_RYN448_CONFIGURE_DAC);
+    const QStringList lines = PaneLines(*m_window);
+    QCOMPARE(lines.mid(0, 5), QStringList({"", "", "* Configuring DACs ...",
+                                           "Field SamplingFreq: \"0\" was read as 50",
+                                           "Field SignalFreq: \"xyz\" was read as 20.00"}));
+    // A field used as typed, or left empty for its default, is not named.
+    SetText(IDC_RYN448_SAMPLING_FREQUENCY, "480");
+    SetText(IDC_RYN448_SIGNAL_FREQUENCY, "5.0");
+    Click(IDC_RYN448_CONFIGURE_DAC);
+    QVERIFY(PaneLines(*m_window).filter("Field ").isEmpty());
 }
 
 void Ryn448PageTest::aPatternTooLongForTheMemoryIsRefused() {
