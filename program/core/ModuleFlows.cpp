@@ -1,6 +1,9 @@
 #include "ModuleFlows.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "ProgramKeys.h"
@@ -40,6 +43,17 @@ int ConfigureFpgaFlow(IFRynFPGA* fpga, ILogSink& log, const char* path, bool qui
     } catch (const RYNExc& error) {
         log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: FPGA configuration failed:\r\n") + error.szText);
+        // The file and, where the system has one, its reason.
+        std::FILE* file = std::fopen(path != nullptr ? path : "", "rb");
+        const int reason = errno;
+        if (path == nullptr || *path == '\0') {
+            log.AppendLog("No file was given");
+        } else if (file != nullptr) {
+            std::fclose(file);
+            log.AppendLog(std::string("File: ") + path);
+        } else {
+            log.AppendLog(std::string("File: ") + path + ": " + std::strerror(reason));
+        }
         return 1;
     }
     log.AppendLog("FPGA configured successfully");
@@ -88,6 +102,14 @@ void ReadInBlocks(IFRynFPGA* fpga, uint32_t bytes, uint32_t blockBytes, uint32_t
     fpga->SetTimeout(previous);
 }
 
+// A read that timed out without a single byte most often asks a module whose FPGA was never
+// configured.
+void LogNothingCame(ILogSink& log, const RYNExc& error, uint32_t done) {
+    if (error.nCode == ryn::kErrTimeout && done == 0) {
+        log.AppendLog("No byte came: the module may not be configured");
+    }
+}
+
 }  // namespace
 
 int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, uint32_t link,
@@ -97,9 +119,9 @@ int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, u
         return 1;
     }
     LogReadHeading(log, link);
+    // One read of the whole, or blocks with the progress told after each.
+    uint32_t done = 0;
     try {
-        // One read of the whole, or blocks with the progress told after each.
-        uint32_t done = 0;
         ReadInBlocks(
             fpga, bytes, progress ? kReadBlockBytes : bytes, link, timeout, stopped, &done,
             [buffer](uint32_t at) { return static_cast<uint8_t*>(buffer) + at; },
@@ -111,6 +133,7 @@ int ReadDataFlow(IFRynFPGA* fpga, ILogSink& log, void* buffer, uint32_t bytes, u
     } catch (const RYNExc& error) {
         log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: Cannot read data:\r\n") + error.szText);
+        LogNothingCame(log, error, done);
         return 1;
     }
     log.AppendLog("Done.");
@@ -141,6 +164,7 @@ int ReadBlocksFlow(IFRynFPGA* fpga, ILogSink& log, uint32_t bytes, uint32_t link
     } catch (const RYNExc& error) {
         log.KeepRecord(error);
         log.AppendLog(std::string("ERROR: Cannot read data:\r\n") + error.szText);
+        LogNothingCame(log, error, done);
         log.AppendLog(std::to_string(done) + " of " + std::to_string(bytes) + " bytes were read");
         return 1;
     }

@@ -101,7 +101,8 @@ TEST_F(ModuleFlowsTest, AReadThatGetsNoBytesEndsInItsTimeOutAndRestoresTheObject
                   1);
         EXPECT_EQ(m_log.text,
                   "\r\n\r\n* Read data from QLK ...\r\nERROR: Cannot read data:\r\n"
-                  "The transmission (comport or QLK) has been timed out.");
+                  "The transmission (comport or QLK) has been timed out.\r\n"
+                  "No byte came: the module may not be configured");
         EXPECT_EQ(Fpga()->GetTimeout(), previous);
     }
 }

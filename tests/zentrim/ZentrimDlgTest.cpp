@@ -480,10 +480,22 @@ void ZentrimDlgTest::configureFpgaLogsItsLinesAndLocksTheBitstreamMeanwhile() {
     Control(page, IDC_CONFIGURE_FPGA)->click();
     QVERIFY(WaitForActions());
     const QStringList lines = PaneLines(*window);
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 6);
     QCOMPARE(lines.mid(0, 4),
              QStringList({"", "", "* Configuring FPGA ...", "ERROR: FPGA configuration failed:"}));
     QVERIFY(!lines[4].isEmpty());
+    // The file and the system's reason beside the library's text.
+    QCOMPARE(lines[5], QString("No file was given"));
+
+    // A file that is there but holds no bitstream is named.
+    QFile junk(m_dir->path() + "/junk.bit");
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("no bitstream here");
+    junk.close();
+    Control<QLineEdit>(page, IDC_BITSTREAM)->setText(junk.fileName());
+    Control(page, IDC_CONFIGURE_FPGA)->click();
+    QVERIFY(WaitForActions());
+    QCOMPARE(PaneLines(*window).last(), "File: " + junk.fileName());
 }
 
 void ZentrimDlgTest::readAndStoreFlowsLogTheirHeadingsAndResults() {
@@ -539,7 +551,8 @@ void ZentrimDlgTest::aReadThatGetsNoBytesEnds() {
     QCOMPARE(result, 1);
     QCOMPARE(PaneLines(*window),
              QStringList({"", "", "* Read data from QLK ...", "ERROR: Cannot read data:",
-                          "The transmission (comport or QLK) has been timed out."}));
+                          "The transmission (comport or QLK) has been timed out.",
+                          "No byte came: the module may not be configured"}));
     QCOMPARE(window->GenericObject()->GetTimeout(), 0u);
 }
 
