@@ -1,10 +1,12 @@
 #include "Ryn448Output.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "NumberText.h"
 #include "RynErrorCodes.h"
 #include "RynExc.h"
 
@@ -27,6 +29,25 @@ bool Ryn448WaveformPoints(uint32_t samplingFrequency, float signalFrequency, uin
     }
     *points = exact < 1.0 ? 1 : static_cast<uint32_t>(exact);
     return true;
+}
+
+std::string Ryn448SignalText(uint32_t samplingFrequency, float signalFrequency) {
+    constexpr int kFewest = 2;
+    constexpr int kMost = 9;
+    uint32_t wanted = 0;
+    const bool counted = Ryn448WaveformPoints(samplingFrequency, signalFrequency, &wanted);
+    std::string text;
+    for (int digits = kFewest; digits <= kMost; ++digits) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*f", digits, static_cast<double>(signalFrequency));
+        text = buffer;
+        uint32_t again = 0;
+        if (!counted || (Ryn448WaveformPoints(samplingFrequency, ParseLeadingFloat(text), &again) &&
+                         again == wanted)) {
+            break;
+        }
+    }
+    return text;
 }
 
 uint32_t ConfigureOutput(IFRyn448* module, ILogSink& log, uint32_t memoryData,

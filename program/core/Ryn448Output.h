@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "IFRyn448.h"
 #include "ModuleFlows.h"
@@ -30,6 +31,10 @@ struct Ryn448Parameters {
 // computed in double so that no count wraps; false when the result is not a number or beyond
 // what the pattern memory holds.
 bool Ryn448WaveformPoints(uint32_t samplingFrequency, float signalFrequency, uint32_t* points);
+
+// The signal frequency as the page writes it back: two decimals, or as many more as it takes for
+// the text, read again at this sampling frequency, to give the same number of points.
+std::string Ryn448SignalText(uint32_t samplingFrequency, float signalFrequency);
 
 // Each returns 0 on success and 1 on failure; a module failure is logged as "ERROR: <text>".
 // samplingFrequency comes back as the frequency the module runs at, signalFrequency as the one

@@ -99,7 +99,9 @@ void CDlgRyn448::OnConfigureDac() {
             // Also after a failure: the fields show the values reached.
             SetEditInt(Edit(IDC_RYN448_SAMPLING_FREQUENCY),
                        static_cast<int32_t>(m_parameters.samplingFrequency));
-            SetEditFloat(Edit(IDC_RYN448_SIGNAL_FREQUENCY), m_parameters.signalFrequency);
+            Edit(IDC_RYN448_SIGNAL_FREQUENCY)
+                ->setText(QString::fromStdString(zentrim::Ryn448SignalText(
+                    m_parameters.samplingFrequency, m_parameters.signalFrequency)));
         });
 }
 

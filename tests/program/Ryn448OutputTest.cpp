@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IFRynModels.h"
+#include "NumberText.h"
 #include "Ryn448Output.h"
 #include "SimFixture.h"
 
@@ -172,6 +173,36 @@ TEST_F(Ryn448OutputTest, FailuresAreLoggedAndReported) {
         EXPECT_EQ(zentrim::ConfigureOutput(m_object, m_log, mode, &sampling, &signal, 0, true), 1u);
         EXPECT_EQ(m_log.text.rfind("\nERROR: ", 0), 0u) << m_log.text;
         EXPECT_EQ(m_log.text.find('\n', 1), std::string::npos);  // one line
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The written-back signal frequency gives the same points when it is read again: 0.0610352 MHz
+// at 500 MHz is 2048 points, which "0.06" would make 2083 and refuse.
+TEST(Ryn448SignalText, TakesTheDigitsThatGiveTheSamePointsAgain) {
+    const struct {
+        uint32_t sampling;
+        float signal;
+        const char* text;
+    } cases[] = {
+        {500, 0.0610352f, "0.06104"},
+        {480, 5.0f, "5.00"},
+        {500, 20.8333f, "20.83"},
+        {50, 20.0f, "20.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = zentrim::Ryn448SignalText(c.sampling, c.signal);
+        EXPECT_EQ(text, c.text);
+        uint32_t before = 0;
+        uint32_t again = 0;
+        ASSERT_TRUE(zentrim::Ryn448WaveformPoints(c.sampling, c.signal, &before));
+        ASSERT_TRUE(
+            zentrim::Ryn448WaveformPoints(c.sampling, zentrim::ParseLeadingFloat(text), &again));
+        EXPECT_EQ(again, before);
     }
 }
 
