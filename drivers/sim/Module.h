@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "ConfigurationStream.h"
 #include "RynSim.h"
 
 namespace rynsim::detail {
@@ -117,7 +118,8 @@ private:
     };
 
     bool Serves(Model model) const { return m_model == Model::kAny || m_model == model; }
-    void ReceiveConfiguration(const uint8_t* data, size_t bytes, const LinkFifos& fifos);
+    // Takes configuration data up to the end word; returns the bytes taken.
+    size_t ReceiveConfiguration(const uint8_t* data, size_t bytes);
     void ReceiveCommandBytes(const uint8_t* data, size_t bytes, const LinkFifos& fifos);
     void Execute(uint32_t word, const LinkFifos& fifos);
     void WriteRegister(uint32_t address, uint16_t value, const LinkFifos& fifos);
@@ -178,7 +180,7 @@ private:
     std::vector<uint8_t> m_partialWord;
 
     Configuration m_configuration;
-    std::vector<uint8_t> m_incomingConfiguration;
+    ConfigurationStream m_incomingConfiguration;
 
     Stream m_stream;
     ArmStage m_ryn412Stage = ArmStage::kIdle;
@@ -218,8 +220,5 @@ private:
     Earned m_ryn586Lock;
     Ryn586Timing m_ryn586Timing;
 };
-
-// CRC-32 (IEEE 802.3), as recorded for configurations.
-uint32_t Crc32(const uint8_t* data, size_t bytes);
 
 }  // namespace rynsim::detail

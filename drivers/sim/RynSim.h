@@ -225,7 +225,6 @@ struct Configuration {
     bool startWord = false;   // the last stream began with 0xBCBCBCBC
     uint32_t byteCount = 0;   // bytes of the last stream before the end word, start word included
     uint32_t checksum = 0;    // CRC-32 (IEEE) of those bytes
-    std::vector<uint8_t> bytes;
 };
 RYNSIM_API Configuration LastConfiguration(Carrier carrier, uint32_t index);
 

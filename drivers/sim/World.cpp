@@ -69,6 +69,11 @@ std::shared_ptr<Board> BoardOf(Carrier carrier, uint32_t index) {
         board = std::make_shared<Board>(carrier, index);
         const bool configured = world.freshConfigured;
         board->WithModule([&](Module& module) { module.SetConfigured(configured); });
+        // In a program nothing can read the trace back (it is not kept in the state file), so
+        // it is kept only when the configuration file asks for it.
+        if (world.persistent) {
+            board->SetTraceLimit(RecordLimit{.enabled = false});
+        }
     }
     return board;
 }
