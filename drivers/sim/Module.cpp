@@ -207,9 +207,10 @@ void Module::TakeStream(Link link, uint8_t* out, size_t bytes) {
             out[i] = static_cast<uint8_t>(value >> (8 * (position % 4)));
         }
     } else {
-        const std::vector<uint8_t> data =
-            CaptureBytes(m_stream.layout, m_signal, m_stream.offset, bytes, m_stream.format);
-        std::memcpy(out, data.data(), data.size());
+        if (!m_stream.generated) {
+            m_stream.generated.emplace(m_stream.layout, m_signal, m_stream.format);
+        }
+        m_stream.generated->Fill(out, m_stream.offset, bytes);
     }
     m_stream.offset += bytes;
 }

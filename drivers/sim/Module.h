@@ -10,8 +10,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "CaptureStream.h"
 #include "ConfigurationStream.h"
 #include "RynSim.h"
 
@@ -26,7 +28,10 @@ public:
 
     void SetModel(Model model) { m_model = model; }
     Model GetModel() const { return m_model; }
-    void SetSignal(const Signal& signal) { m_signal = signal; }
+    void SetSignal(const Signal& signal) {
+        m_signal = signal;
+        m_stream.generated.reset();
+    }
     const Signal& GetSignal() const { return m_signal; }
     void SetLeftoverWords(uint32_t words) { m_leftoverWords = words; }
     void SetLockFaults(uint32_t faults) { m_lockFaults = faults; }
@@ -105,9 +110,10 @@ private:
         Rule rule = Rule::kNone;
         SampleFormat format;
         uint64_t offset = 0;
-        uint64_t length = kEndless;  // bytes the capture or playback delivers in all
-        bool bound = false;          // a link has read from it
-        Link link = Link::kComport;  // that link
+        uint64_t length = kEndless;              // bytes the capture or playback delivers in all
+        bool bound = false;                      // a link has read from it
+        Link link = Link::kComport;              // that link
+        std::optional<CaptureStream> generated;  // its bytes, made on the first read
     };
 
     // A Ryn586 status bit a step earns: started, its prerequisites met, polls still to miss.
