@@ -199,13 +199,7 @@ void Module::TakeStream(Link link, uint8_t* out, size_t bytes) {
     m_stream.bound = true;
     m_stream.link = link;
     if (m_stream.layout == CaptureLayout::kPlayback) {
-        for (size_t i = 0; i < bytes; ++i) {
-            const uint64_t position = m_stream.offset + i;
-            const auto word = static_cast<uint32_t>(m_blockAddress / 4 + position / 4);
-            const auto found = m_memory.find(word);
-            const uint32_t value = found == m_memory.end() ? 0 : found->second;
-            out[i] = static_cast<uint8_t>(value >> (8 * (position % 4)));
-        }
+        LoadedMemory().CopyBytes(m_blockAddress / 4, m_stream.offset, out, bytes);
     } else {
         if (!m_stream.generated) {
             m_stream.generated.emplace(m_stream.layout, m_signal, m_stream.format);
@@ -215,15 +209,30 @@ void Module::TakeStream(Link link, uint8_t* out, size_t bytes) {
     m_stream.offset += bytes;
 }
 
-std::vector<uint32_t> Module::MemoryWords(uint32_t address, uint32_t count) const {
-    std::vector<uint32_t> words(count, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto found = m_memory.find(address / 4 + i);
-        if (found != m_memory.end()) {
-            words[i] = found->second;
-        }
+std::vector<uint32_t> Module::MemoryWords(uint32_t address, uint32_t count) {
+    return LoadedMemory().Words(address / 4, count);
+}
+
+ModuleMemory& Module::LoadedMemory() {
+    if (m_loadMemory) {
+        m_memory = m_loadMemory();
+        m_loadMemory = nullptr;
     }
-    return words;
+    return m_memory;
+}
+
+void Module::KeepMemoryIn(const MemoryImage& image, std::function<ModuleMemory()> load) {
+    m_memory = ModuleMemory{};
+    m_loadMemory = image.pages != 0 ? std::move(load) : nullptr;
+    m_memoryImage = image;
+    m_memoryChanged = false;
+}
+
+void Module::RestoreMemory(ModuleMemory memory, const MemoryImage& image) {
+    m_memory = std::move(memory);
+    m_loadMemory = nullptr;
+    m_memoryImage = image;
+    m_memoryChanged = false;
 }
 
 void Module::SetCorruption(uint32_t address, uint16_t xorMask) {
@@ -239,12 +248,10 @@ Module::SavedState Module::Save() const {
     state.configuration = m_configuration;
     state.registers = m_registers;
     state.ryn479Adc = m_ryn479Adc;
-    state.memory = m_memory;
     state.writeWord = m_writeWord;
     state.lowHalf = m_lowHalf;
     state.blockAddress = m_blockAddress;
     state.blockBytes = m_blockBytes;
-    state.commandWords.assign(m_commandWords.begin(), m_commandWords.end());
     return state;
 }
 
@@ -254,12 +261,14 @@ void Module::Restore(const SavedState& state) {
     m_partialWord.clear();
     m_registers = state.registers;
     m_ryn479Adc = state.ryn479Adc;
-    m_memory = state.memory;
     m_writeWord = state.writeWord;
     m_lowHalf = state.lowHalf;
     m_blockAddress = state.blockAddress;
     m_blockBytes = state.blockBytes;
-    m_commandWords.assign(state.commandWords.begin(), state.commandWords.end());
+}
+
+void Module::RestoreCommandWords(const std::vector<uint32_t>& words) {
+    m_commandWords.assign(words.begin(), words.end());
 }
 
 }  // namespace rynsim::detail
