@@ -272,6 +272,11 @@ std::vector<BoardState> ReadStates(std::istream& in) {
     try {
         ++number;
         if (!std::getline(in, line) || line != kHeader) {
+            if (line.starts_with("rynsim state ")) {
+                throw std::runtime_error("\"" + line +
+                                         "\" is another simulator's state file: remove it to "
+                                         "start with a fresh module");
+            }
             throw std::runtime_error(std::string("expected \"") + kHeader + "\"");
         }
         while (std::getline(in, line)) {

@@ -163,6 +163,15 @@ TEST_F(StateFileTest, AStateFileCutShortIsRefused) {
         }
         ExpectFresh();
     }
+
+    // A file of the earlier form, which had no end line, is refused as such.
+    WriteAll(m_path, "rynsim state 1\nboard pci 0\nregister 0x20 0x55\n");
+    rynsim::ResetWorld();
+    const rynsim::ConfigResult old = rynsim::LoadStateFile(m_path);
+    EXPECT_EQ(old.error, m_path +
+                             ":1: \"rynsim state 1\" is another simulator's state file: "
+                             "remove it to start with a fresh module");
+    ExpectFresh();
 }
 
 // The memory and command words files: cut short, damaged, or another save's, each is refused.
