@@ -78,19 +78,17 @@ void CRynFPGA::LoadRawFile(const char* fileName, bool quick) {
     }
     // A regular file is sent straight from the system's file cache: a buffer of its own would cost
     // a fresh page for every 4 KiB of a configuration of hundreds of megabytes.
-    const ryn::platform::MappedFile file(fileName);
+    // One transfer carries the whole file, and a transfer's size is 32-bit.
+    const ryn::platform::MappedFile file(fileName, UINT32_MAX);
     switch (file.GetStatus()) {
         case ryn::platform::MappedFile::Status::kNotRegular:
             SendReadFile(*this, fileName);
             return;
+        case ryn::platform::MappedFile::Status::kTooLarge:
         case ryn::platform::MappedFile::Status::kFailed:
             RYN_RAISE(ryn::kErrRawFile);
         case ryn::platform::MappedFile::Status::kMapped:
             break;
-    }
-    // One transfer carries the whole file, and a transfer's size is 32-bit.
-    if (file.Size() > UINT32_MAX) {
-        RYN_RAISE(ryn::kErrRawFile);
     }
     WriteData(file.Data(), static_cast<uint32_t>(file.Size()), kRynLinkComport);
 }

@@ -7,7 +7,7 @@
 
 namespace ryn::platform {
 
-MappedFile::MappedFile(const char* path) {
+MappedFile::MappedFile(const char* path, uint64_t maxBytes) {
     if (path == nullptr) {
         return;
     }
@@ -26,6 +26,11 @@ MappedFile::MappedFile(const char* path) {
         return;
     }
     const auto size = static_cast<uint64_t>(info.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        m_status = Status::kTooLarge;
+        return;
+    }
     if (size != 0) {
         // All pages at once: one call instead of a fault per page.
         void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);

@@ -16,10 +16,11 @@ public:
     enum class Status {
         kMapped,      // Data() and Size() hold the file (Data() is null for an empty file)
         kNotRegular,  // a directory, device or pipe: not mapped
+        kTooLarge,    // larger than the caller takes: not mapped
         kFailed,      // cannot be opened or mapped
     };
 
-    explicit MappedFile(const char* path);
+    MappedFile(const char* path, uint64_t maxBytes);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

@@ -122,12 +122,19 @@ TEST_F(Configure, RawFileThatCannotBeCreatedStopsBeforeTheReset) {
 
 TEST_F(Configure, RawFileThatCannotBeOpenedFailsAfterTheReset) {
     fs::create_directory("folder.app");
+    // One byte more than a transfer can carry (a sparse file: nothing of it is read).
+    WriteFile("huge.app", "");
+    fs::resize_file("huge.app", uint64_t{UINT32_MAX} + 1);
     auto module = Open();
     // Names without ".bit" (case matters) and quick configurations are sent as raw files.
     const struct {
         const char* name;
         uint32_t resetsAfter;
-    } cases[] = {{"missing.app", 1}, {"DESIGN.BIT", 2}, {"design.Bit", 3}, {"folder.app", 4}};
+    } cases[] = {{"missing.app", 1},
+                 {"DESIGN.BIT", 2},
+                 {"design.Bit", 3},
+                 {"folder.app", 4},
+                 {"huge.app", 5}};
     for (const auto& c : cases) {
         EXPECT_EQ(ThrownCode([&] { (*module)->ConfigureFPGA(c.name, false); }), kErrRawFile)
             << c.name;
