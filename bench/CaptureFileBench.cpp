@@ -1,7 +1,8 @@
 // Storing 16 million 14-bit samples as text: the library against fprintf("%d\n") per value, and
-// the bare write of the finished text (the limit).
+// the bare write of the finished text in the library's blocks (the limit).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -62,17 +63,22 @@ void BM_Store_NaiveFprintf(benchmark::State& state) {
     SetItems(state, file);
 }
 
-// The text the library writes, already formatted, written in one go: what the disk path costs.
+// As many bytes as the library's text, written as the library writes it, 1 MiB a call from one
+// block in the cache: what writing the file costs without the formatting, which no store of it
+// can beat.
 void BM_Store_WriteOnlyLimit(benchmark::State& state) {
     const std::string file = rynbench::Scratch().File("limit.txt");
-    std::string text;
+    size_t bytes = 0;
     for (int16_t sample : Samples()) {
-        text += std::to_string(int32_t{sample} & kMask);
-        text += "\r\n";
+        bytes += std::to_string(int32_t{sample} & kMask).size() + 2;
     }
+    constexpr size_t kBlock = 1 << 20;
+    const std::vector<char> block(kBlock, '7');
     for (auto _ : state) {
         std::FILE* out = std::fopen(file.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), out);
+        for (size_t at = 0; at < bytes; at += kBlock) {
+            std::fwrite(block.data(), 1, std::min(kBlock, bytes - at), out);
+        }
         std::fclose(out);
     }
     SetItems(state, file);

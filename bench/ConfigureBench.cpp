@@ -1,7 +1,7 @@
 // Extracting the configuration data of a 64 MiB bitstream: the bit reversal in memory against
-// memcpy (the limit) and a bit-by-bit loop; reading the data out of the file in one go; and the
-// whole file-to-file extraction against a plain block copy of the file (the limit) and a
-// byte-at-a-time extraction.
+// one pass that rewrites every byte in place (the limit), memcpy and a bit-by-bit loop; reading the
+// data out of the file in one go; and the whole file-to-file extraction against a plain block copy
+// of the file (the limit) and a byte-at-a-time extraction.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -64,6 +64,26 @@ void BM_Reverse_Memcpy(benchmark::State& state) {
     std::vector<uint8_t> target(kBitstreamBytes);
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), source.size());
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, kBitstreamBytes);
+}
+
+// One pass that reads every 16 bytes and writes them back changed (with a zero the compiler cannot
+// see): no reversal in place can be faster.
+void BM_Reverse_InPlaceLimit(benchmark::State& state) {
+    using Block = uint64_t __attribute__((vector_size(16)));
+    std::vector<uint8_t> data = RandomBytes(kBitstreamBytes);
+    uint64_t zero = 0;
+    benchmark::DoNotOptimize(zero);
+    for (auto _ : state) {
+        const Block mask = {zero, zero};
+        for (size_t i = 0; i < data.size(); i += sizeof(Block)) {
+            Block block;
+            std::memcpy(&block, data.data() + i, sizeof block);
+            block ^= mask;
+            std::memcpy(data.data() + i, &block, sizeof block);
+        }
         benchmark::ClobberMemory();
     }
     SetBytes(state, kBitstreamBytes);
@@ -156,6 +176,7 @@ void BM_Extract_NaiveByteAtATime(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Reverse_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reverse_InPlaceLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reverse_Library)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reverse_NaiveBitLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetRawData_OneGo)->Unit(benchmark::kMillisecond);

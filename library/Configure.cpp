@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "MappedFile.h"
 #include "RynErrorCodes.h"
 #include "RynFPGA1.h"
 #include "SBFManage.h"
@@ -53,18 +54,15 @@ void CRynFPGA::ExtractRawData(const char* bitFile, std::FILE* raw) {
     ExtractRawDataFile(bitFile, raw);
 }
 
-// Sends with WriteData through the interface, so a model that overrides it is obeyed here too.
-void CRynFPGA::LoadRawFile(const char* fileName, bool quick) {
-    ResetModule();
-    if (quick) {
-        WriteData(kEndWord, sizeof kEndWord, kRynLinkComport);
-        return;
-    }
-    UniqueFile file(fileName != nullptr ? std::fopen(fileName, "rb") : nullptr);
+namespace {
+
+// A file that is not a regular one (a device, a pipe) is read through the C library into a
+// buffer; its size is whatever seeking to its end gives.
+void SendReadFile(IFRynFPGA& module, const char* fileName) {
+    UniqueFile file(std::fopen(fileName, "rb"));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         RYN_RAISE(ryn::kErrRawFile);
     }
-    // One transfer carries the whole file, and a transfer's size is 32-bit.
     const long size = std::ftell(file.get());
     if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX) {
         RYN_RAISE(ryn::kErrRawFile);
@@ -76,5 +74,31 @@ void CRynFPGA::LoadRawFile(const char* fileName, bool quick) {
         std::fread(data.get(), 1, bytes, file.get()) != bytes) {
         RYN_RAISE(ryn::kErrRawFile);
     }
-    WriteData(data.get(), bytes, kRynLinkComport);
+    module.WriteData(data.get(), bytes, kRynLinkComport);
+}
+
+}  // namespace
+
+// Sends with WriteData through the interface, so a model that overrides it is obeyed here too.
+void CRynFPGA::LoadRawFile(const char* fileName, bool quick) {
+    ResetModule();
+    if (quick) {
+        WriteData(kEndWord, sizeof kEndWord, kRynLinkComport);
+        return;
+    }
+    // A regular file is sent straight from the system's file cache: a buffer of its own would cost
+    // a fresh page for every 4 KiB of a configuration of hundreds of megabytes.
+    // One transfer carries the whole file, and a transfer's size is 32-bit.
+    const ryn::platform::MappedFile file(fileName, UINT32_MAX);
+    switch (file.GetStatus()) {
+        case ryn::platform::MappedFile::Status::kNotRegular:
+            SendReadFile(*this, fileName);
+            return;
+        case ryn::platform::MappedFile::Status::kTooLarge:
+        case ryn::platform::MappedFile::Status::kFailed:
+            RYN_RAISE(ryn::kErrRawFile);
+        case ryn::platform::MappedFile::Status::kMapped:
+            break;
+    }
+    WriteData(file.Data(), static_cast<uint32_t>(file.Size()), kRynLinkComport);
 }

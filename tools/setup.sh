@@ -2,7 +2,7 @@
 # Installs what the build and the tests need on a Debian machine, when it is missing.
 set -euo pipefail
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev clang-format binutils
-          qt6-base-dev fonts-dejavu-core libcli11-dev nlohmann-json3-dev
+          qt6-base-dev fonts-dejavu-core libcli11-dev nlohmann-json3-dev zlib1g-dev
           # the clang build of CI, with its sanitizer runtimes
           clang libclang-rt-14-dev
           # the user guide, the man page, the desktop files' checks and the packages

@@ -112,9 +112,11 @@ void Board::WriteLocked(Lock& lock, LinkId link, const uint8_t* data, uint32_t b
         lock, state, cancelCode, [&] { return !state.fault.neverAnswers; }, nullptr);
     SitOutLatency(lock, state, bytes, cancelCode);
 
-    TraceEntry entry = Traced(TraceKind::kWrite, link, bytes);
-    entry.data.assign(data, data + bytes);
-    AddTrace(std::move(entry));
+    if (m_traceLimit.enabled) {
+        TraceEntry entry = Traced(TraceKind::kWrite, link, bytes);
+        entry.data.assign(data, data + bytes);
+        AddTrace(std::move(entry));
+    }
 
     if (link == CommandPort()) {
         m_module.Receive(data, bytes, [this](Link to) -> std::deque<uint8_t>& {

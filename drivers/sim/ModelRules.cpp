@@ -146,7 +146,8 @@ void Module::Ryn427Rules(uint32_t address, uint16_t value) {
             m_lowHalf = value;
             break;
         case 0xC:
-            m_memory[m_writeWord++] = static_cast<uint32_t>(value) << 16 | m_lowHalf;
+            LoadedMemory().Write(m_writeWord++, static_cast<uint32_t>(value) << 16 | m_lowHalf);
+            m_memoryChanged = true;
             break;
         default:
             break;

@@ -8,8 +8,6 @@ namespace rynsim::detail {
 
 namespace {
 
-constexpr uint8_t kEndWord[4] = {0x00, 0xBC, 0xBC, 0xBC};
-constexpr uint8_t kStartWord[4] = {0xBC, 0xBC, 0xBC, 0xBC};
 constexpr uint32_t kCommandWrite = 1;
 constexpr uint32_t kCommandRead = 2;
 
@@ -21,20 +19,9 @@ void AppendWord(std::deque<uint8_t>& out, uint32_t word) {
 
 }  // namespace
 
-uint32_t Crc32(const uint8_t* data, size_t bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < bytes; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 void Module::Reset() {
     m_configuration.configured = false;
-    m_incomingConfiguration.clear();
+    m_incomingConfiguration.Clear();
     m_partialWord.clear();
     m_registers.fill(0);
     m_written.reset();
@@ -73,32 +60,29 @@ void Module::SetCommandWordLimit(const RecordLimit& limit) {
 }
 
 void Module::Receive(const uint8_t* data, size_t bytes, const LinkFifos& fifos) {
-    if (m_configuration.configured) {
+    // Whatever follows an end word in the same write is meant for the configured FPGA, or is the
+    // next attempt at a configuration when this one failed.
+    while (bytes != 0 && !m_configuration.configured) {
+        const size_t taken = ReceiveConfiguration(data, bytes);
+        data += taken;
+        bytes -= taken;
+    }
+    if (bytes != 0) {
         ReceiveCommandBytes(data, bytes, fifos);
-    } else {
-        ReceiveConfiguration(data, bytes, fifos);
     }
 }
 
-void Module::ReceiveConfiguration(const uint8_t* data, size_t bytes, const LinkFifos& fifos) {
-    // The end word may straddle two writes, so the search starts three bytes back.
-    const size_t searchFrom =
-        m_incomingConfiguration.size() >= 3 ? m_incomingConfiguration.size() - 3 : 0;
-    m_incomingConfiguration.insert(m_incomingConfiguration.end(), data, data + bytes);
-    const auto begin = m_incomingConfiguration.begin();
-    const auto end =
-        std::search(begin + static_cast<std::ptrdiff_t>(searchFrom), m_incomingConfiguration.end(),
-                    std::begin(kEndWord), std::end(kEndWord));
-    if (end == m_incomingConfiguration.end()) {
-        return;
+size_t Module::ReceiveConfiguration(const uint8_t* data, size_t bytes) {
+    const size_t taken = m_incomingConfiguration.Take(data, bytes);
+    if (!m_incomingConfiguration.Ended()) {
+        return taken;
     }
+    const ConfigurationStream::Summary stream = m_incomingConfiguration.Finish();
     Configuration& done = m_configuration;
-    done.bytes.assign(begin, end);
-    done.byteCount = static_cast<uint32_t>(done.bytes.size());
-    done.checksum = Crc32(done.bytes.data(), done.bytes.size());
-    done.startWord = done.bytes.size() >= 4 &&
-                     std::equal(std::begin(kStartWord), std::end(kStartWord), done.bytes.begin());
-    done.quick = done.bytes.empty();
+    done.byteCount = static_cast<uint32_t>(stream.bytes);
+    done.checksum = stream.checksum;
+    done.startWord = stream.startWord;
+    done.quick = stream.bytes == 0;
     ++done.loads;
     // A stream without the start word is no configuration; the end word alone brings back the
     // one the module holds, if it holds one.
@@ -109,17 +93,13 @@ void Module::ReceiveConfiguration(const uint8_t* data, size_t bytes, const LinkF
     if (!done.configured) {
         ++done.rejected;
     }
-    // Whatever follows the end word in the same write is meant for the configured FPGA, or is the
-    // next attempt at a configuration when this one failed.
-    const std::vector<uint8_t> rest(end + 4, m_incomingConfiguration.end());
-    m_incomingConfiguration.clear();
-    Receive(rest.data(), rest.size(), fifos);
+    return taken;
 }
 
 void Module::SetConfigured(bool configured) {
     m_configuration.configured = configured;
     m_configuration.received = configured;
-    m_incomingConfiguration.clear();
+    m_incomingConfiguration.Clear();
     m_partialWord.clear();
 }
 
@@ -219,30 +199,40 @@ void Module::TakeStream(Link link, uint8_t* out, size_t bytes) {
     m_stream.bound = true;
     m_stream.link = link;
     if (m_stream.layout == CaptureLayout::kPlayback) {
-        for (size_t i = 0; i < bytes; ++i) {
-            const uint64_t position = m_stream.offset + i;
-            const auto word = static_cast<uint32_t>(m_blockAddress / 4 + position / 4);
-            const auto found = m_memory.find(word);
-            const uint32_t value = found == m_memory.end() ? 0 : found->second;
-            out[i] = static_cast<uint8_t>(value >> (8 * (position % 4)));
-        }
+        LoadedMemory().CopyBytes(m_blockAddress / 4, m_stream.offset, out, bytes);
     } else {
-        const std::vector<uint8_t> data =
-            CaptureBytes(m_stream.layout, m_signal, m_stream.offset, bytes, m_stream.format);
-        std::memcpy(out, data.data(), data.size());
+        if (!m_stream.generated) {
+            m_stream.generated.emplace(m_stream.layout, m_signal, m_stream.format);
+        }
+        m_stream.generated->Fill(out, m_stream.offset, bytes);
     }
     m_stream.offset += bytes;
 }
 
-std::vector<uint32_t> Module::MemoryWords(uint32_t address, uint32_t count) const {
-    std::vector<uint32_t> words(count, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto found = m_memory.find(address / 4 + i);
-        if (found != m_memory.end()) {
-            words[i] = found->second;
-        }
+std::vector<uint32_t> Module::MemoryWords(uint32_t address, uint32_t count) {
+    return LoadedMemory().Words(address / 4, count);
+}
+
+ModuleMemory& Module::LoadedMemory() {
+    if (m_loadMemory) {
+        m_memory = m_loadMemory();
+        m_loadMemory = nullptr;
     }
-    return words;
+    return m_memory;
+}
+
+void Module::KeepMemoryIn(const MemoryImage& image, std::function<ModuleMemory()> load) {
+    m_memory = ModuleMemory{};
+    m_loadMemory = image.pages != 0 ? std::move(load) : nullptr;
+    m_memoryImage = image;
+    m_memoryChanged = false;
+}
+
+void Module::RestoreMemory(ModuleMemory memory, const MemoryImage& image) {
+    m_memory = std::move(memory);
+    m_loadMemory = nullptr;
+    m_memoryImage = image;
+    m_memoryChanged = false;
 }
 
 void Module::SetCorruption(uint32_t address, uint16_t xorMask) {
@@ -256,30 +246,29 @@ void Module::SetCorruption(uint32_t address, uint16_t xorMask) {
 Module::SavedState Module::Save() const {
     SavedState state;
     state.configuration = m_configuration;
-    state.configuration.bytes.clear();
     state.registers = m_registers;
     state.ryn479Adc = m_ryn479Adc;
-    state.memory = m_memory;
     state.writeWord = m_writeWord;
     state.lowHalf = m_lowHalf;
     state.blockAddress = m_blockAddress;
     state.blockBytes = m_blockBytes;
-    state.commandWords.assign(m_commandWords.begin(), m_commandWords.end());
     return state;
 }
 
 void Module::Restore(const SavedState& state) {
     m_configuration = state.configuration;
-    m_incomingConfiguration.clear();
+    m_incomingConfiguration.Clear();
     m_partialWord.clear();
     m_registers = state.registers;
     m_ryn479Adc = state.ryn479Adc;
-    m_memory = state.memory;
     m_writeWord = state.writeWord;
     m_lowHalf = state.lowHalf;
     m_blockAddress = state.blockAddress;
     m_blockBytes = state.blockBytes;
-    m_commandWords.assign(state.commandWords.begin(), state.commandWords.end());
+}
+
+void Module::RestoreCommandWords(const std::vector<uint32_t>& words) {
+    m_commandWords.assign(words.begin(), words.end());
 }
 
 }  // namespace rynsim::detail

@@ -10,8 +10,12 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "CaptureStream.h"
+#include "ConfigurationStream.h"
+#include "ModuleMemory.h"
 #include "RynSim.h"
 
 namespace rynsim::detail {
@@ -25,7 +29,10 @@ public:
 
     void SetModel(Model model) { m_model = model; }
     Model GetModel() const { return m_model; }
-    void SetSignal(const Signal& signal) { m_signal = signal; }
+    void SetSignal(const Signal& signal) {
+        m_signal = signal;
+        m_stream.generated.reset();
+    }
     const Signal& GetSignal() const { return m_signal; }
     void SetLeftoverWords(uint32_t words) { m_leftoverWords = words; }
     void SetLockFaults(uint32_t faults) { m_lockFaults = faults; }
@@ -64,30 +71,48 @@ public:
     std::vector<uint32_t> CommandWords() const {
         return {m_commandWords.begin(), m_commandWords.end()};
     }
+    const std::deque<uint32_t>& RecordedCommandWords() const { return m_commandWords; }
     const Configuration& LastConfiguration() const { return m_configuration; }
-    std::vector<uint32_t> MemoryWords(uint32_t address, uint32_t count) const;
+    std::vector<uint32_t> MemoryWords(uint32_t address, uint32_t count);
 
     // A register that stores every written value with these bits flipped (0: stores it as
     // written), as a module with a stuck or crossed data line.
     void SetCorruption(uint32_t address, uint16_t xorMask);
 
-    // What a module keeps between programs: its configuration (without the stream's bytes), its
-    // registers, the Ryn479 ADC registers, the Ryn427 memory and latched block, and the command
-    // words of the last program that used it.
+    // What a module keeps between programs: its configuration record, its registers, the Ryn479
+    // ADC registers, the Ryn427 memory and latched block, and the command words of the last
+    // program that used it. The memory and the command words are kept apart (below).
     struct SavedState {
         Configuration configuration;
         std::array<uint16_t, 4096> registers{};
         std::array<uint16_t, 8> ryn479Adc{};
-        std::map<uint32_t, uint32_t> memory;
         uint32_t writeWord = 0;
         uint16_t lowHalf = 0;
         uint32_t blockAddress = 0;
         uint64_t blockBytes = 0;
-        std::vector<uint32_t> commandWords;
     };
     SavedState Save() const;
     void Restore(const SavedState& state);
+    void RestoreCommandWords(const std::vector<uint32_t>& words);
     void ForgetCommandWords() { m_commandWords.clear(); }
+
+    // The Ryn427 memory between programs. It may stay in a file of its own until an operation
+    // needs it (a memory write, a playback, MemoryWords): `load` then reads it, and throws a
+    // RYNExc when it cannot. Until the memory is written it is the file's and need not be saved.
+    struct MemoryImage {
+        uint64_t pages = 0;  // none: there is no file
+        uint32_t checksum = 0;
+        bool operator==(const MemoryImage&) const = default;
+    };
+    void KeepMemoryIn(const MemoryImage& image, std::function<ModuleMemory()> load);
+    void RestoreMemory(ModuleMemory memory, const MemoryImage& image);
+    const ModuleMemory& Memory() { return LoadedMemory(); }
+    bool MemoryChanged() const { return m_memoryChanged; }
+    const MemoryImage& StoredMemory() const { return m_memoryImage; }
+    void MemoryStored(const MemoryImage& image) {
+        m_memoryImage = image;
+        m_memoryChanged = false;
+    }
 
 private:
     // Which register sequence armed the running capture, so that only it disarms it.
@@ -104,9 +129,10 @@ private:
         Rule rule = Rule::kNone;
         SampleFormat format;
         uint64_t offset = 0;
-        uint64_t length = kEndless;  // bytes the capture or playback delivers in all
-        bool bound = false;          // a link has read from it
-        Link link = Link::kComport;  // that link
+        uint64_t length = kEndless;              // bytes the capture or playback delivers in all
+        bool bound = false;                      // a link has read from it
+        Link link = Link::kComport;              // that link
+        std::optional<CaptureStream> generated;  // its bytes, made on the first read
     };
 
     // A Ryn586 status bit a step earns: started, its prerequisites met, polls still to miss.
@@ -117,7 +143,8 @@ private:
     };
 
     bool Serves(Model model) const { return m_model == Model::kAny || m_model == model; }
-    void ReceiveConfiguration(const uint8_t* data, size_t bytes, const LinkFifos& fifos);
+    // Takes configuration data up to the end word; returns the bytes taken.
+    size_t ReceiveConfiguration(const uint8_t* data, size_t bytes);
     void ReceiveCommandBytes(const uint8_t* data, size_t bytes, const LinkFifos& fifos);
     void Execute(uint32_t word, const LinkFifos& fifos);
     void WriteRegister(uint32_t address, uint16_t value, const LinkFifos& fifos);
@@ -178,14 +205,19 @@ private:
     std::vector<uint8_t> m_partialWord;
 
     Configuration m_configuration;
-    std::vector<uint8_t> m_incomingConfiguration;
+    ConfigurationStream m_incomingConfiguration;
 
     Stream m_stream;
     ArmStage m_ryn412Stage = ArmStage::kIdle;
     ArmStage m_ryn455Stage = ArmStage::kIdle;
 
-    // Ryn427: memory of 32-bit words by word address, write pointer, latched block.
-    std::map<uint32_t, uint32_t> m_memory;
+    ModuleMemory& LoadedMemory();
+
+    // Ryn427: memory, write pointer, latched block.
+    ModuleMemory m_memory;
+    std::function<ModuleMemory()> m_loadMemory;  // set while the memory is still in its file
+    MemoryImage m_memoryImage;
+    bool m_memoryChanged = false;
     uint32_t m_writeWord = 0;
     uint16_t m_lowHalf = 0;
     uint32_t m_blockAddress = 0;
@@ -218,8 +250,5 @@ private:
     Earned m_ryn586Lock;
     Ryn586Timing m_ryn586Timing;
 };
-
-// CRC-32 (IEEE 802.3), as recorded for configurations.
-uint32_t Crc32(const uint8_t* data, size_t bytes);
 
 }  // namespace rynsim::detail

@@ -199,8 +199,10 @@ RYNSIM_API void ClearTrace(Carrier carrier, uint32_t index);
 RYNSIM_API std::vector<uint32_t> ReceivedCommandWords(Carrier carrier, uint32_t index);
 
 // How much a board keeps of its trace and of its command words (and of the Ryn448 DAC command
-// lists, which follow the command-word limit), so that a long run stays bounded. Default:
-// everything (what tests want).
+// lists, which follow the command-word limit), so that a long run stays bounded. Default in a
+// process that set the world up itself (ResetWorld): everything (what tests want). In a program,
+// where nothing reads the trace back and the command words go to the state file for the next
+// one: no trace, and the last 1,048,576 command words (the configuration file overrides both).
 struct RecordLimit {
     bool enabled = true;  // false: nothing is recorded
     size_t last = 0;      // non-zero: only the last entries are kept (a ring)
@@ -225,8 +227,8 @@ struct Configuration {
     bool quick = false;       // the last stream was the end word alone
     bool startWord = false;   // the last stream began with 0xBCBCBCBC
     uint32_t byteCount = 0;   // bytes of the last stream before the end word, start word included
-    uint32_t checksum = 0;    // CRC-32 (IEEE) of those bytes
-    std::vector<uint8_t> bytes;
+    uint32_t checksum = 0;    // CRC-32 (IEEE) of those bytes (the bytes are not kept; the trace
+                              // has them when it is on)
 };
 RYNSIM_API Configuration LastConfiguration(Carrier carrier, uint32_t index);
 
@@ -462,11 +464,13 @@ inline constexpr const char* kStateVariable = "RYNSIM_STATE";
 // is "off", or this process set the world up itself (ResetWorld), as tests do.
 RYNSIM_API std::string StateFilePath();
 
-// Reads a state file into the world: every board it names gets the module state it holds (the
-// command words are those of the program that saved it). Nothing is applied when it fails.
+// Reads a state file, with the memory and command words files beside it, into the world: every
+// board it names gets the module state it holds (the command words are those of the program that
+// saved it). A file cut short (no "end" line, a side file shorter than named) or damaged is
+// refused, and nothing is applied when it fails.
 RYNSIM_API ConfigResult LoadStateFile(const std::string& path);
-// Writes the module state of every board of the world into a state file (a new file put in place
-// of the old one).
+// Writes the module state of every board of the world into a state file and its side files (each
+// a new file synced and put in place of the old one, whose mode it keeps).
 RYNSIM_API ConfigResult SaveStateFile(const std::string& path);
 
 }  // namespace rynsim

@@ -2,8 +2,10 @@
 // streams. Tests call the same functions to know what a capture must contain.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
+#include "CaptureStream.h"
 #include "RynSim.h"
 
 namespace rynsim {
@@ -113,11 +115,124 @@ uint32_t OutputCode(const Signal& signal, const SampleFormat& format, uint32_t c
 
 std::vector<uint8_t> CaptureBytes(CaptureLayout layout, const Signal& signal, uint64_t offset,
                                   size_t bytes, const SampleFormat& format) {
-    const Frame frame = FrameOf(layout);
-    if (frame.size == 0) {
+    if (FrameOf(layout).size == 0) {
         return {};
     }
     std::vector<uint8_t> out(bytes);
+    detail::CaptureStream(layout, signal, format).Fill(out.data(), offset, bytes);
+    return out;
+}
+
+namespace detail {
+
+namespace {
+
+constexpr int kMaxPeriodBits = 16;           // periods of up to 65536 frames
+constexpr size_t kMinTableBytes = 64 << 10;  // the table holds whole periods, at least this much
+constexpr uint64_t kExactIntegers = 1ull << 53;
+
+// The period, in samples, after which a signal repeats exactly, and the sample index below which
+// it does: with frequency p / 2^m, the phase frequency * n + c / 4 (c up to 3) is a multiple of
+// 2^-M, M = max(m, 2), and is computed without rounding as long as its numerator stays below
+// 2^53; the fmod that takes its fraction is always exact. Period 0: no such period.
+struct SignalPeriod {
+    uint64_t samples = 0;
+    uint64_t exactBelow = 0;
+};
+
+SignalPeriod PeriodOf(const Signal& signal) {
+    const double frequency = signal.frequency;
+    if (signal.noise != 0.0 || !std::isfinite(frequency) || frequency < 0.0) {
+        return {};
+    }
+    double scaled = frequency;
+    int m = 0;
+    while (scaled != std::floor(scaled)) {
+        if (m == kMaxPeriodBits) {
+            return {};
+        }
+        scaled *= 2.0;  // exact
+        ++m;
+    }
+    if (scaled >= static_cast<double>(kExactIntegers)) {
+        return {};
+    }
+    const int M = std::max(m, 2);
+    const auto p = static_cast<uint64_t>(scaled);
+    const uint64_t unit = p << (M - m);
+    const uint64_t room = kExactIntegers - 3 * (1ull << (M - 2));
+    const uint64_t exactBelow = unit == 0 ? kExactIntegers : (room - 1) / unit + 1;
+    return {1ull << m, std::min(exactBelow, kExactIntegers)};
+}
+
+}  // namespace
+
+CaptureStream::CaptureStream(CaptureLayout layout, const Signal& signal, const SampleFormat& format)
+    : m_layout(layout), m_signal(signal), m_format(format) {
+    const Frame frame = FrameOf(layout);
+    m_frameBytes = frame.size;
+    if (frame.size == 0) {
+        return;
+    }
+    const SignalPeriod signalPeriod = PeriodOf(signal);
+    uint64_t frames = 1;
+    uint64_t exactFrames = UINT64_MAX;
+    for (uint32_t s = 0; s < frame.count; ++s) {
+        uint64_t samples = 0;
+        switch ((frame.channels[s] & 1) == 0 ? format.testA : format.testB) {
+            case TestPattern::kOff:
+                samples = signalPeriod.samples;
+                exactFrames = std::min(exactFrames, signalPeriod.exactBelow);
+                break;
+            case TestPattern::kMidScale:
+                samples = 1;
+                break;
+            case TestPattern::kCheckerboard:
+                samples = 2;
+                break;
+            case TestPattern::kRamp:
+                samples = 1ull << frame.bits;
+                break;
+        }
+        if (samples == 0) {
+            return;
+        }
+        frames = std::max(frames, samples);  // powers of two: the largest is their multiple
+    }
+    m_periodBytes = frames * frame.size;
+    m_exactFrames = exactFrames;
+}
+
+void CaptureStream::Fill(uint8_t* out, uint64_t offset, size_t bytes) {
+    if (bytes == 0 || m_frameBytes == 0) {
+        return;
+    }
+    const uint64_t lastFrame = (offset + bytes - 1) / m_frameBytes;
+    const bool repeats = m_periodBytes != 0 && lastFrame < m_exactFrames;
+    if (!repeats || (m_table.empty() && bytes < m_periodBytes)) {
+        Compute(out, offset, bytes);
+        return;
+    }
+    if (m_table.empty()) {
+        const uint64_t periods = std::max<uint64_t>(1, kMinTableBytes / m_periodBytes);
+        m_table.resize(periods * m_periodBytes);
+        Compute(m_table.data(), 0, m_periodBytes);
+        for (uint64_t p = 1; p < periods; ++p) {
+            std::memcpy(m_table.data() + p * m_periodBytes, m_table.data(), m_periodBytes);
+        }
+    }
+    uint64_t at = offset % m_table.size();
+    while (bytes != 0) {
+        const size_t run = static_cast<size_t>(std::min<uint64_t>(bytes, m_table.size() - at));
+        std::memcpy(out, m_table.data() + at, run);
+        out += run;
+        bytes -= run;
+        at = 0;
+    }
+}
+
+void CaptureStream::Compute(uint8_t* out, uint64_t offset, size_t bytes) const {
+    const Frame frame = FrameOf(m_layout);
     const uint32_t sampleBytes = frame.bits > 8 ? 2 : 1;
     uint64_t current = UINT64_MAX;
     uint8_t frameBytes[4] = {};
@@ -128,7 +243,7 @@ std::vector<uint8_t> CaptureBytes(CaptureLayout layout, const Signal& signal, ui
             current = index;
             for (uint32_t s = 0; s < frame.count; ++s) {
                 const uint32_t code =
-                    OutputCode(signal, format, frame.channels[s], index, frame.bits);
+                    OutputCode(m_signal, m_format, frame.channels[s], index, frame.bits);
                 for (uint32_t b = 0; b < sampleBytes; ++b) {
                     frameBytes[s * sampleBytes + b] = static_cast<uint8_t>(code >> (8 * b));
                 }
@@ -136,8 +251,9 @@ std::vector<uint8_t> CaptureBytes(CaptureLayout layout, const Signal& signal, ui
         }
         out[i] = frameBytes[position % frame.size];
     }
-    return out;
 }
+
+}  // namespace detail
 
 const char* CaptureLayoutName(CaptureLayout layout) {
     switch (layout) {

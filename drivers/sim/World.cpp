@@ -16,17 +16,19 @@
 #include "Board.h"
 #include "DriverPort.h"
 #include "RynSim.h"
-#include "StateFile.h"
+#include "WorldBoards.h"
 
 namespace rynsim {
 
 namespace {
 
+// A ring of 4 MiB: every register sequence of a page, a Ryn448 memory load among them, and the
+// end of anything longer (a Ryn427 memory write sends two words per 4 bytes).
+constexpr size_t kProgramCommandWords = 1 << 20;
+
 using detail::Board;
-using detail::BoardState;
 using detail::LinkId;
 using detail::Module;
-using detail::StateLock;
 
 struct CarrierState {
     uint32_t boardCount = 0;
@@ -69,6 +71,16 @@ std::shared_ptr<Board> BoardOf(Carrier carrier, uint32_t index) {
         board = std::make_shared<Board>(carrier, index);
         const bool configured = world.freshConfigured;
         board->WithModule([&](Module& module) { module.SetConfigured(configured); });
+        // In a program nothing can read the trace back (it is not kept in the state file), so
+        // it is kept only when the configuration file asks for it; of the command words, which
+        // the state file keeps for the next program, the last kProgramCommandWords.
+        if (world.persistent) {
+            board->SetTraceLimit(RecordLimit{.enabled = false});
+            board->WithModule([](Module& module) {
+                module.SetCommandWordLimit(
+                    RecordLimit{.enabled = true, .last = kProgramCommandWords});
+            });
+        }
     }
     return board;
 }
@@ -80,6 +92,26 @@ auto WithModule(Carrier carrier, uint32_t index, F&& f) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::vector<WorldBoard> WorldBoards() {
+    World& world = TheWorld();
+    std::lock_guard lock(world.mutex);
+    std::vector<WorldBoard> boards;
+    for (Carrier carrier : {Carrier::kPci, Carrier::kUsb}) {
+        for (auto& [index, board] : world.Of(carrier).boards) {
+            boards.push_back({carrier, index, board});
+        }
+    }
+    return boards;
+}
+
+std::shared_ptr<Board> BoardAt(Carrier carrier, uint32_t index) {
+    return BoardOf(carrier, index);
+}
+
+}  // namespace detail
 
 // ------------------------------------------------------------------------------------------------
 // World and drivers
@@ -165,84 +197,7 @@ void SetBoardInfoType(Carrier carrier, uint32_t index, uint32_t type) {
 }
 
 // ------------------------------------------------------------------------------------------------
-// State file
-
-namespace {
-
-// From the first driver open to the last driver close the process holds the state file's lock,
-// so that the modules are one program's at a time, as on a bench.
-struct Session {
-    std::mutex mutex;
-    std::unique_ptr<StateLock> lock;
-    std::string path;
-    uint32_t openDrivers = 0;
-};
-
-Session& TheSession() {
-    static Session session;
-    return session;
-}
-
-bool MakeDirectory(const std::string& path) {
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// Takes the lock and loads the state file (a missing file is a fresh module); false when the file
-// cannot be read, which the driver's open then reports.
-bool BeginSession(Session& session, const char* driverName) {
-    if (session.lock) {
-        return true;
-    }
-    const std::string path = StateFilePath();
-    if (path.empty()) {
-        return true;
-    }
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        MakeDirectory(path.substr(0, slash));
-    }
-    auto lock = std::make_unique<StateLock>(path);
-    if (!lock->Held()) {
-        return true;  // reported; the state then stays in this process
-    }
-    if (std::ifstream probe(path); probe) {
-        const ConfigResult loaded = LoadStateFile(path);
-        if (!loaded.ok) {
-            std::fprintf(stderr, "%s: state file %s\n", driverName, loaded.error.c_str());
-            return false;
-        }
-    }
-    World& world = TheWorld();
-    std::vector<std::shared_ptr<Board>> boards;
-    {
-        std::lock_guard worldLock(world.mutex);
-        for (CarrierState* carrier : {&world.pci, &world.usb}) {
-            for (auto& [index, board] : carrier->boards) {
-                boards.push_back(board);
-            }
-        }
-    }
-    for (const auto& board : boards) {
-        board->WithModule([](Module& m) { m.ForgetCommandWords(); });
-    }
-    session.lock = std::move(lock);
-    session.path = path;
-    return true;
-}
-
-void EndSession(Session& session, const char* driverName) {
-    if (!session.lock) {
-        return;
-    }
-    const ConfigResult saved = SaveStateFile(session.path);
-    if (!saved.ok) {
-        std::fprintf(stderr, "%s: state file %s\n", driverName, saved.error.c_str());
-    }
-    session.lock.reset();
-    session.path.clear();
-}
-
-}  // namespace
+// State file path
 
 std::string StateFilePath() {
     {
@@ -264,104 +219,12 @@ std::string StateFilePath() {
     return directory + "/state";
 }
 
-ConfigResult LoadStateFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        return {false, path + ": cannot be read: " + std::strerror(errno)};
-    }
-    std::vector<BoardState> boards;
-    try {
-        boards = detail::ReadStates(in);
-    } catch (const std::runtime_error& error) {
-        return {false, path + ":" + error.what()};
-    }
-    for (const BoardState& board : boards) {
-        WithModule(board.carrier, board.index, [&](Module& m) { m.Restore(board.state); });
-    }
-    return {};
-}
-
-ConfigResult SaveStateFile(const std::string& path) {
-    World& world = TheWorld();
-    std::vector<std::pair<Carrier, std::pair<uint32_t, std::shared_ptr<Board>>>> boards;
-    {
-        std::lock_guard lock(world.mutex);
-        for (Carrier carrier : {Carrier::kPci, Carrier::kUsb}) {
-            for (auto& [index, board] : world.Of(carrier).boards) {
-                boards.push_back({carrier, {index, board}});
-            }
-        }
-    }
-    std::vector<BoardState> states;
-    for (auto& [carrier, entry] : boards) {
-        BoardState state;
-        state.carrier = carrier;
-        state.index = entry.first;
-        state.state = entry.second->WithModule([](Module& m) { return m.Save(); });
-        states.push_back(std::move(state));
-    }
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out) {
-            return {false, temporary + ": cannot be written: " + std::strerror(errno)};
-        }
-        detail::WriteStates(out, states);
-        out.flush();
-        if (!out) {
-            return {false, temporary + ": write failed"};
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        return {false, path + ": cannot be replaced: " + std::strerror(errno)};
-    }
-    return {};
-}
-
 void SetRegisterCorruption(Carrier carrier, uint32_t index, uint32_t address, uint16_t xorMask) {
     WithModule(carrier, index, [&](Module& m) { m.SetCorruption(address, xorMask); });
 }
 
 // ------------------------------------------------------------------------------------------------
-// Driver opens
-
-int OpenConfiguredDriver(Carrier carrier, const char* driverName);
-
-int OpenDriver(Carrier carrier, const char* driverName) {
-    CountDriverOpen(carrier);
-    Session& session = TheSession();
-    std::lock_guard sessionLock(session.mutex);
-    if (!BeginSession(session, driverName)) {
-        return -1;
-    }
-    const int result = OpenConfiguredDriver(carrier, driverName);
-    if (result == 0) {
-        ++session.openDrivers;
-    } else if (session.openDrivers == 0) {
-        EndSession(session, driverName);
-    }
-    return result;
-}
-
-int OpenConfiguredDriver(Carrier carrier, const char* driverName) {
-    if (const char* path = std::getenv(kConfigVariable); path != nullptr && *path != '\0') {
-        const ConfigResult result = LoadConfigFile(path);
-        if (!result.ok) {
-            std::fprintf(stderr, "%s: configuration file %s\n", driverName, result.error.c_str());
-            return -1;
-        }
-    }
-    return OpenResult(carrier);
-}
-
-void CloseDriver(Carrier carrier) {
-    CountDriverClose(carrier);
-    Session& session = TheSession();
-    std::lock_guard sessionLock(session.mutex);
-    if (session.openDrivers > 0 && --session.openDrivers == 0) {
-        EndSession(session, carrier == Carrier::kPci ? "RynDrv" : "RynDrvUsb");
-    }
-}
+// Board information
 
 bool GetBoardInfo(Carrier carrier, uint32_t index, RynBoardInfo* info) {
     if (info == nullptr) {

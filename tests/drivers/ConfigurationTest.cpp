@@ -12,6 +12,18 @@ using rynsim::Link;
 const std::vector<uint8_t> kStartWord = {0xBC, 0xBC, 0xBC, 0xBC};
 const std::vector<uint8_t> kEndWord = {0x00, 0xBC, 0xBC, 0xBC};
 
+// CRC-32 (IEEE) bit by bit, as the reference the module's checksum is held to.
+uint32_t ReferenceCrc(const std::vector<uint8_t>& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
 std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> all;
     for (const auto& part : parts) {
@@ -129,8 +141,8 @@ TEST_F(ConfigurationTest, EverythingUpToTheEndWordIsConfigurationData) {
     EXPECT_EQ(done.loads, 1u);
     EXPECT_FALSE(done.quick);
     EXPECT_TRUE(done.startWord);
-    EXPECT_EQ(done.bytes, Joined({kStartWord, payload}));
     EXPECT_EQ(done.byteCount, kStartWord.size() + payload.size());
+    EXPECT_EQ(done.checksum, ReferenceCrc(Joined({kStartWord, payload})));
     EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 3), 0);
     EXPECT_EQ(rynsim::PendingBytes(Carrier::kPci, 0, Link::kComport), 0u) << "no answer";
     EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 4), 9) << "the word after the end word acts";
@@ -151,6 +163,83 @@ TEST_F(ConfigurationTest, AStreamWithoutTheStartWordIsRecordedAndRejected) {
     EXPECT_EQ(done.byteCount, 9u);
     EXPECT_EQ(done.checksum, 0xCBF43926u);  // the CRC-32 check value
     EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 4), 0) << "the word after it is more data";
+}
+
+// The module counts and checksums a stream as it comes, whatever the writes cut it into: the end
+// word straddling two or three writes, parts of it that are not the end word, bytes one by one.
+TEST_F(ConfigurationTest, CountAndChecksumDoNotDependOnHowTheStreamIsCut) {
+    const std::string text = "The quick brown fox jumps over the lazy dog";
+    std::vector<uint8_t> large(3 << 20);
+    for (size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    }
+    large[100] = 0x00;  // false starts of the end word
+    large[101] = 0xBC;
+    large[102] = 0xBC;
+    large[200] = 0x00;
+    large[201] = 0x00;
+    large[202] = 0xBC;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> stream;  // the bytes before the end word
+        uint32_t crc;                 // 0: the reference computes it
+    } cases[] = {
+        {"check value", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0xCBF43926u},
+        {"pangram", {text.begin(), text.end()}, 0x414FA339u},
+        {"one byte", {'a'}, 0xE8B7BE43u},
+        {"ends in 00 BC BC", {0xBC, 0xBC, 0xBC, 0xBC, 0x00, 0xBC, 0xBC}, 0},
+        {"three megabytes", large, 0},
+    };
+    for (const auto& c : cases) {
+        const uint32_t crc = c.crc != 0 ? c.crc : ReferenceCrc(c.stream);
+        ASSERT_EQ(ReferenceCrc(c.stream), crc) << c.name;
+        const std::vector<uint8_t> sent = Joined({c.stream, kEndWord, LittleEndian(0x10040009)});
+        for (size_t piece :
+             {sent.size(), size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{4099}}) {
+            if (piece < 5 && c.stream.size() > 100) {
+                continue;  // millions of writes: the cuts are covered by the short streams
+            }
+            rynsim::ClearTrace(Carrier::kPci, 0);
+            m_board->ResetModule();
+            for (size_t at = 0; at < sent.size(); at += piece) {
+                Write(sent, at, std::min(sent.size(), at + piece));
+            }
+            const rynsim::Configuration done = rynsim::LastConfiguration(Carrier::kPci, 0);
+            EXPECT_EQ(done.byteCount, c.stream.size()) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(done.checksum, crc) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(done.startWord, c.stream.size() >= 4 && c.stream[0] == 0xBC &&
+                                          c.stream[1] == 0xBC && c.stream[2] == 0xBC &&
+                                          c.stream[3] == 0xBC)
+                << c.name;
+            EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 4), done.startWord ? 9 : 0)
+                << c.name << ", pieces of " << piece << ": the word after the end word";
+        }
+    }
+}
+
+TEST_F(ConfigurationTest, TheEndWordIsFoundWhereverItLiesInAWrite) {
+    // Lengths around the module's search blocks, with 0xBC pairs at odd and even offsets before
+    // the end word, and command words after it in the same write.
+    const std::vector<uint8_t> words =
+        Joined({LittleEndian(0x10040001), LittleEndian(0x10040002), LittleEndian(0x10040003),
+                LittleEndian(0x10040004), LittleEndian(0x10040009)});
+    for (size_t length = 0; length < 140; ++length) {
+        // Single 0xBC bytes (no pair before the end word's own), or pairs at both parities.
+        const size_t period = length % 2 == 0 ? 2 : 3;
+        std::vector<uint8_t> filler(length / 2, 0xBC);
+        for (size_t i = 0; i < filler.size(); i += period) {
+            filler[i] = 0x11;
+        }
+        const std::vector<uint8_t> stream = Joined({kStartWord, filler});
+        const std::vector<uint8_t> sent = Joined({stream, kEndWord, words});
+        m_board->ResetModule();
+        Write(sent, 0, sent.size());
+        const rynsim::Configuration done = rynsim::LastConfiguration(Carrier::kPci, 0);
+        EXPECT_TRUE(done.configured) << stream.size();
+        EXPECT_EQ(done.byteCount, stream.size());
+        EXPECT_EQ(done.checksum, ReferenceCrc(stream)) << stream.size();
+        EXPECT_EQ(rynsim::Register(Carrier::kPci, 0, 4), 9) << stream.size();
+    }
 }
 
 TEST_F(ConfigurationTest, QuickConfigurationIsTheEndWordAloneAfterAReset) {
@@ -174,7 +263,8 @@ TEST_F(DriverTest, TheUsbCarrierConfiguresThroughItsOwnLink) {
     board->Write(stream.data(), static_cast<uint32_t>(stream.size()));
     const rynsim::Configuration done = rynsim::LastConfiguration(Carrier::kUsb, 0);
     EXPECT_TRUE(done.configured);
-    EXPECT_EQ(done.bytes, Joined({kStartWord, {0xAA, 0x55}}));
+    EXPECT_EQ(done.byteCount, 6u);
+    EXPECT_EQ(done.checksum, ReferenceCrc(Joined({kStartWord, {0xAA, 0x55}})));
     uint32_t answer = 1;
     board->Read(&answer, 4);
     EXPECT_EQ(answer, 0u);

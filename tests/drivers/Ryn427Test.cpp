@@ -60,6 +60,27 @@ TEST_F(Ryn427Test, MemoryWrittenThroughRegistersIsPlayedBackOverTheComport) {
     EXPECT_EQ(ComportReadEndedByCancel(m_board, 4).code, 0x00020002u);
 }
 
+// Memory is kept in pages of 64 Ki words: a block across a page boundary plays whole, in reads
+// of any size, and a block at the top of the address space keeps its words beside it.
+TEST_F(Ryn427Test, BlocksAcrossPagesAndFarApartKeepTheirWords) {
+    WriteRegisters(m_board, SetupPlayback(16, 0xFFFFFFF0));
+    WriteRegisters(m_board, WriteMemory({0xA1, 0xA2, 0xA3, 0xA4}));
+    WriteRegisters(m_board, SetupPlayback(24, 0x0003FFF8));  // words 0xFFFE to 0x10003
+    WriteRegisters(m_board, WriteMemory({1, 2, 3, 4, 5}));
+    EXPECT_EQ(rynsim::MemoryWords(Carrier::kPci, 0, 0xFFFFFFF0, 4),
+              (std::vector<uint32_t>{0xA1, 0xA2, 0xA3, 0xA4}));
+    EXPECT_EQ(rynsim::MemoryWords(Carrier::kPci, 0, 0x0003FFF0, 9),
+              (std::vector<uint32_t>{0, 0, 1, 2, 3, 4, 5, 0, 0}));
+
+    WriteRegisters(m_board, kStartPlayback);
+    std::vector<uint8_t> played = ReadComport(m_board, 3);
+    const std::vector<uint8_t> rest = ReadComport(m_board, 21);
+    played.insert(played.end(), rest.begin(), rest.end());
+    for (uint32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(WordAt(played, 4 * i), i < 5 ? i + 1 : 0) << "word " << i;
+    }
+}
+
 TEST_F(Ryn427Test, TheBlockLengthCountsInUnitsOfEightBytes) {
     WriteRegisters(m_board, SetupPlayback(12, 0));
     WriteRegisters(m_board, WriteMemory({1, 2, 3}));

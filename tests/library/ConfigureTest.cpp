@@ -19,6 +19,18 @@
 
 namespace {
 
+// CRC-32 (IEEE) bit by bit: the module keeps a configuration's checksum, not its bytes.
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
 namespace fs = std::filesystem;
 using rynsim::Carrier;
 using rynsim::Link;
@@ -160,12 +172,19 @@ TEST_F(Configure, TemporaryFileThatCannotBeCreatedStopsBeforeTheReset) {
 
 TEST_F(Configure, RawFileThatCannotBeOpenedFailsAfterTheReset) {
     fs::create_directory("folder.app");
+    // One byte more than a transfer can carry (a sparse file: nothing of it is read).
+    WriteFile("huge.app", "");
+    fs::resize_file("huge.app", uint64_t{UINT32_MAX} + 1);
     auto module = Open();
     // Names without ".bit" (case matters) and quick configurations are sent as raw files.
     const struct {
         const char* name;
         uint32_t resetsAfter;
-    } cases[] = {{"missing.app", 1}, {"DESIGN.BIT", 2}, {"design.Bit", 3}, {"folder.app", 4}};
+    } cases[] = {{"missing.app", 1},
+                 {"DESIGN.BIT", 2},
+                 {"design.Bit", 3},
+                 {"folder.app", 4},
+                 {"huge.app", 5}};
     for (const auto& c : cases) {
         EXPECT_EQ(ThrownCode([&] { (*module)->ConfigureFPGA(c.name, false); }), kErrRawFile)
             << c.name;
@@ -303,7 +322,9 @@ TEST_F(Configure, ConfigurationsAtOnceFromOneFolderNeverMix) {
                         ++failed[board];
                         continue;
                     }
-                    if (rynsim::LastConfiguration(Carrier::kPci, board).bytes != loaded) {
+                    const rynsim::Configuration got =
+                        rynsim::LastConfiguration(Carrier::kPci, board);
+                    if (got.byteCount != loaded.size() || got.checksum != Crc32(loaded)) {
                         ++mixed[board];
                     }
                 }

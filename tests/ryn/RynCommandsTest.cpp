@@ -264,7 +264,7 @@ namespace {
 
 TEST(RynState, AStateFileThatCannotBeReadFailsTheOpenAndIsKept) {
     ryntest::RynBench bench;
-    const std::string broken = "rynsim state 1\nboard pci 0\nregister 0x1000 0x1\n";
+    const std::string broken = "rynsim state 2\nboard pci 0\nregister 0x1000 0x1\nend\n";
     bench.WriteFile("sim.state", broken);
     const auto run = bench.Run({"reg", "read", "0x1"});
     EXPECT_EQ(run.status, 4);
