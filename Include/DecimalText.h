@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Samples as decimal text lines, fast: the library's capture files and the programs' streamed
 // captures write the same bytes with the same code.
 #pragma once

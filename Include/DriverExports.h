@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exports a driver loader resolves, each named once in a table of {name, member} in the
 // order the loader checks them: the table resolves them, finds the first missing one and resets
 // them all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Where the module library looks for the carrier driver libraries, in this order:
 //   1. the folder that RYN_DRIVER_PATH names;
 //   2. when RYN_REMOTE is set, the network driver's private folder (<library

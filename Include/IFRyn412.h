@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn412: two ADCs and two DACs clocked by an AD9510 or a CDCM7005 clock chip. The slot order and
 // the record layouts are part of the library's contract: do not reorder, insert or remove.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn427: a memory module that plays a block of its memory to the host link or the MXB bus. The
 // slot order is part of the library's contract: do not reorder, insert or remove.
 #pragma once

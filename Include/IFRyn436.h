@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn436: a module with no operations beyond the common ones. The interface exists so that callers
 // hold a pointer of the model's own type.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn448: a two-channel DAC with a pattern memory and a programmable sampling clock. The slot order
 // is part of the library's contract: do not reorder, insert or remove.
 #pragma once

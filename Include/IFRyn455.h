@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn455: four ADCs in two pairs clocked by an AD9510 fed from one of two VCXOs. The slot order
 // and the record layout are part of the library's contract: do not reorder, insert or remove.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn479: one I/Q ADC behind an 8-word serial register file, with a programmable sampling clock.
 // The slot order and the record layout are part of the library's contract: do not reorder, insert
 // or remove.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn586: four ADCs in two pairs, each with a clock manager that must lock, and a clock chip that
 // is programmed, read back and waited for. The slot order and the record layout are part of the
 // library's contract: do not reorder, insert or remove.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The interface of one opened module, shared by the library and its callers. The order of the
 // operations is the contract between the two: do not reorder, insert or remove.
 #pragma once

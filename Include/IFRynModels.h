@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Every model interface, for callers that bind them all.
 #pragma once
 

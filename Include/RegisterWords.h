@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The register command words on the command port, as the library sends them and as callers that
 // talk to the port directly (a replay of recorded words) must send them.
 #pragma once

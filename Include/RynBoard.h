@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The carrier board objects that the carrier driver libraries hand out, as the module library
 // calls them. Operations sit at fixed positions in the operation table; the positions this system
 // does not use are reserved and must still be present in every implementation.

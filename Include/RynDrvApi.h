@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Signatures of the exports of the carrier driver libraries RynDrv and RynDrvUsb.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loader of the PCI carrier driver library RynDrv.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loader of the USB carrier driver library RynDrvUsb.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Codes this system raises itself. The full table of texts, driver codes included, is in
 // RynExc.cpp.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The error record that every failure of the module library travels as, and its code table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch directory for the benchmarks' files, removed when the program ends. It lives in memory
 // (/dev/shm) where there is one, so that the figures measure the code and not the disk; set
 // RYN_BENCH_DIR to measure on another file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storing 16 million 14-bit samples as text: the library against fprintf("%d\n") per value, and
 // the bare write of the finished text in the library's blocks (the limit).
 #include <benchmark/benchmark.h>

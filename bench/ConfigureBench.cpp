@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extracting the configuration data of a 64 MiB bitstream: the bit reversal in memory against
 // one pass that rewrites every byte in place (the limit), memcpy and a bit-by-bit loop; reading the
 // data out of the file in one go; and the whole file-to-file extraction against a plain block copy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's log pane, shown on Qt's offscreen platform: the cost of appending 1,000 lines
 // as the log grows, beside re-setting the whole text on every append (what the pane must not do),
 // and 50,000 send notifications of a Ryn448 memory load logged through the window's handler.

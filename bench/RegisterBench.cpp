@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Register writes through the simulated comport: the library's WriteRegister (a timed transfer
 // under the watchdog plus the send callback) beside the board's own comport write, which is the
 // limit any library call on top of it can reach; the same on a board whose call takes 1 us; and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole ryn commands on the simulated carrier, each started as a script starts it and waited for:
 // `ryn configure` of raw files and bitstreams of 64 and 256 MiB, beside what no configuration can
 // beat (starting ryn at all, reading the file, and for a bitstream writing its raw file, plus the

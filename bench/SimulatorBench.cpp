@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated module keeping up with the library: a capture's delivery through the simulated
 // comport, of the default signal (copied from a table of one period) beside a signal that has no
 // short period (every sample computed, as every one was before) and the filling of the same

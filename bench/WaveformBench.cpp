@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generating 16 million samples of each test waveform: the library against the signal rules
 // written out plainly (phase loops as they read, a bare cast for the truncation).
 #include <benchmark/benchmark.h>

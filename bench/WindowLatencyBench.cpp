@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's event loop while a 256 MiB capture is read on the session's worker: the longest
 // gap between two turns of the loop (a 1 ms timer), beside the same read with no window at all.
 // The window must never stop answering: the goal is no gap over 50 ms.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole `ryn capture` runs on the simulated carrier, each beside what it cannot beat, interleaved
 # over several rounds: the simulated delivery alone (a raw capture into /dev/null) and dd writing
 # the same number of output bytes to the same file system. Prints one line per run: what, the

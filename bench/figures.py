@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs benchmark programs in interleaved rounds and prints each figure as a range.
 
 Every round runs every program once, in turn; inside a program the repetitions of its benchmarks

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Where everything goes, installed and in the build tree. The build tree has the installed shape
 # wherever a program finds something relative to itself: the simulated drivers lie in the module
 # library's private folder below the library (the folder name is also written in

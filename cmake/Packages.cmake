@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Debian packages from the install rules (tools/make-packages.sh builds them from the default
 # build, configured with the prefix /usr): the module library, its development files, the programs
 # with their data, and the simulated drivers.

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Makes the user guide from the README: its title, its opening description and the sections for
 -- the people who install and use the software; the sections for developers are left out.
 local user_sections = {

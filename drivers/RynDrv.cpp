@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Simulated PCI carrier driver: board objects that forward to the simulated world, where the
 // module emulation shared with the USB carrier lives.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Captured samples as a text file, one decimal value per line, for other tools to read and plot.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loading a configuration into the module's FPGA: from a bitstream (extracted into the raw form
 // first), from a file already in raw form, or the quick restart that sends only the end word.
 #include <cstdint>

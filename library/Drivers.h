@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The carrier driver libraries, started on demand by every open and stopped by every close.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The open algorithm that every exported open shares: start the drivers, then take the board with
 // this index from RynDrv, else from RynDrvUsb.
 #pragma once

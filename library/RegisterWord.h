@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One register write as the model tables list it, and the burst that sends a table's rows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn412: two ADCs and two DACs clocked by an AD9510 or a CDCM7005 clock chip. The object keeps
 // the module's register image, rebuilds it from the caller's settings and sends it word by word.
 // Nothing is read back from the module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn427: a memory module that moves a block of its memory to the host link or the MXB bus. The
 // host programs the block's length and address, may fill the memory sample by sample, and starts
 // the transfer. The object keeps no state of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn448: a two-channel DAC whose chip and pattern memory sit behind a small command interface in
 // the module's FPGA, clocked by the shared sampling clock.
 #include <cstddef>

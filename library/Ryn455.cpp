@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn455: four ADCs in two pairs (AB and CD) clocked by an AD9510 fed from one of two VCXOs. The
 // object keeps the module's register image, rebuilds it from the caller's settings and sends it
 // word by word. Nothing is read back from the module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn463: a module with no operations beyond the common ones.
 #include <cstdint>
 

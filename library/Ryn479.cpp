@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn479: one I/Q ADC set up through an 8-word serial register file, clocked by the shared sampling
 // clock, whose captures the host reads over the comport or the QLK link.
 #include <array>

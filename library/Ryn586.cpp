@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Ryn586: four ADCs in two pairs (AB and CD), each pair with a clock manager that must lock, and
 // a clock chip that is programmed, read back and waited for. Register 1 starts the steps of the
 // module's configuration sequence and register 3 reports them done.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Exported entry points of the module library: open, close and the board queries.
 #include "OpenModule.h"
 #include "RynFPGA1.h"

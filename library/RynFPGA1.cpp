@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Module object: construction, settings, resets, the interface operations and register access.
 // The transfers and their watchdog are in Transfers.cpp and TransferGuard.cpp.
 #include "RynFPGA1.h"

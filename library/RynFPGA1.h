@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CRynFPGA: one opened module on one carrier board, with its transfer watchdog.
 #pragma once
 

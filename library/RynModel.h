@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The frame every model class shares: the model's interface for callers, the module core for the
 // links, and the forwarding of the sixteen common operations from both bases to the core.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading the configuration data out of an FPGA bitstream file: everything from the first 0xFF
 // byte to the end, each byte bit-reversed as the module expects it.
 #pragma once

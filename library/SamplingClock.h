@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The sampling clock that Ryn448 and Ryn479 share: a programmable oscillator, a PLL synthesizer
 // and a clock source switch behind the same registers. The two boards differ only in the ranges
 // and in how the synthesizer relates to the sampling frequency, which their rows below say.

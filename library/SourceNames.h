@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The source-file names that the library's error records carry.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The time-out watchdog of one module object and the gate that keeps its board object from being
 // used once the carrier driver has been closed.
 //

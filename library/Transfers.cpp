@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The transfers of the module core: USB, comport, QLK and channel transfers, each timed by the
 // object's watchdog, and the draining of the comport.
 #include <cstring>

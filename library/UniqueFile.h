@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A C stream that is closed on every path out of the scope that opened it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Periodic test signals for DAC modules, as 32-bit integer samples from 0 to twice the amplitude.
 #pragma once
 

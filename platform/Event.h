@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Auto-reset events: a Set wakes exactly one waiter (or is kept until one comes), and waking
 // consumes the signal. A waiter may wait for either of two events.
 #pragma once

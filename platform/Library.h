@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loading shared libraries by the names this system knows them by ("RynDrv.dll"), resolving their
 // exports, and unloading them.
 #pragma once

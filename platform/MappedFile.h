@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A file's bytes, mapped read-only for as long as the object lives. The pages are those of the
 // system's file cache: a file that was just written or read costs no copy and no fresh memory,
 // which a buffer of hundreds of megabytes would (every new page is faulted in and zeroed first).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Files made under a name that no file had before, for data on its way somewhere else: the raw
 // form of a configuration, a file written beside the one it is to replace.
 #pragma once

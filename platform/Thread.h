@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Threads, the re-entrant lock and sleeping.
 #pragma once
 

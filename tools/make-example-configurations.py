@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the demonstration configurations of the pages' default bitstreams under examples/.
 
 Each file is in the raw form that the library sends to the module unchanged: the start word

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages from a build of a preset (default unless one is given) into
 # build/<preset>/packages: the build is configured for the prefix /usr, as a distribution installs.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI's test of the Debian packages, as root on a Debian machine: builds them from the default
 # build, installs them with apt-get, uses the installed programs and library as a user and a
 # developer would (ryn, a capture, Zentrim offscreen and without a display, a program of someone

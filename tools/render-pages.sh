@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders every page of Zentrim offscreen on the simulated carrier to docs/pages/<tab>.png, with
 # fresh settings (each page shows its defaults) in a neutral installation: the installation folder
 # /opt/ryn7712/ and a plain file name to save to, never the folders of the machine that draws them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, builds Zentrim and what it loads at run time (the module library and the
 # simulated carrier drivers; not the tests), and starts it on the simulated carrier, with an
 # installation directory of its own (default bitstreams under examples/) and settings kept beside

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program icon's PNG sizes from its SVG (needs rsvg-convert, Debian's librsvg2-bin):
 # data/icons/<size>/com.vantrel.Zentrim.png. Run it after changing the SVG, and commit the result.
 set -euo pipefail

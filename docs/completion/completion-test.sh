@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What ryn's bash completion offers at each point of a command line, with the built ryn.
 # Usage: completion-test.sh COMPLETION_SCRIPT RYN_FOLDER
 set -uo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One simulated carrier board: its construction, module and carrier resets, board information,
 // trace, and the set-up and inspection the world forwards to it.
 #include "Board.h"

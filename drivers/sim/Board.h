@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One simulated carrier board: its links with their FIFOs, blocking and cancels, its faults, its
 // trace, its driver buffers and block transfers, and the module fitted on it. Every call runs
 // under the board's lock; blocked calls wait on its condition variable, so a cancel, a write that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bytes of one capture stream (its layout, the signal and the sample format) from any offset
 // on, as the module delivers them.
 #pragma once

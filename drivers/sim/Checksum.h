@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // CRC-32 (IEEE 802.3, as zlib and Ethernet compute it) of the configuration streams and of the
 // state files' binary parts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The configuration file of the simulated world (format in drivers/README.md and
 // drivers/sim/example.conf). The whole file is read and checked first; only a file without any
 // error is applied, so a bad file never leaves a half-configured world.

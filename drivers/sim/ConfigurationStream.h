@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bytes an unconfigured FPGA takes as configuration data, up to the end word 0xBCBCBC00 (at
 // any byte position, also split across writes). They are counted and checksummed as they come and
 // never kept: a stream of hundreds of megabytes costs no memory of its size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the module runs with after the words the host wrote to its clock chips and DAC, decoded
 // from the word layouts (documented with the structures in RynSim.h), never from the formulas
 // that made the words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the simulated driver libraries reach of the simulated world: the open and close of a
 // driver, the board information, and the operations of one board. The board objects of RynDrv and
 // RynDrvUsb are thin front ends over a DriverBoard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Faults of a board: errors injected into its operations, the board that has gone, and the link
 // faults (never answers, latency) that the link engine honours.
 #include "Board.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One link of a board: the link and, for the high-speed channels, the channel number.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The links of a board: reads that wait for their bytes, writes that a fault holds, latencies,
 // cancels that end only the calls blocked at that moment, and the FIFOs tests fill and inspect.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What each module model does with the registers its library class writes: when a capture is
 // armed and how its data is laid out, the Ryn427 memory, and the Ryn586 sequencing and clock-chip
 // protocol. A module fitted as kAny follows every rule at once; the register sequences of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The converter module on a simulated carrier board: its FPGA configuration, the command words it
 // decodes, its register file, and the data stream it produces while a capture or a playback runs.
 // Both carriers share this one emulation; a Board (Board.h) serialises every call into it.

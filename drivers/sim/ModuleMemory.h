@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Ryn427 module's memory: 32-bit words by word index (the byte address / 4), 0 where never
 // written. It is kept in flat pages of 64 Ki words, each made when first written, so a block costs
 // the memory it covers wherever it lies in the 16 GiB the word index reaches, and writes and

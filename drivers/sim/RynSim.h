@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The simulated world behind the simulated carrier drivers: which carrier boards exist, whether
 // each driver's open succeeds, which module is fitted on each board, how it misbehaves, and what
 // it has received. It lives in a library of its own so that it outlasts the driver libraries,

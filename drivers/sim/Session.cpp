@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A program's session with the simulated modules: the driver opens and closes, and the module
 // state that outlives the program. From the first driver open to the last driver close the
 // program holds the state file's lock; the first open reads the state file (a board's memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The deterministic input signal of the simulated ADCs and the byte layouts of the capture
 // streams. Tests call the same functions to know what a capture must contain.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Driver error codes the simulated carriers raise beyond those the module library names.
 #pragma once
 

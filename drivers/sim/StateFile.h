@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The state file in which the simulated modules keep their state between programs, the files of
 // Ryn427 memory and command words beside it, and the lock that gives one program at a time the
 // modules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Driver buffers and block transfers of a PCI board: the QLK link and the high-speed channels.
 #include "Board.h"
 #include "RynExc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The simulated world: the carriers, their boards and the driver opens, and the functions that
 // tests and the driver front ends reach it through.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The boards of the simulated world, for the code beside World.cpp that works on all of them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one capture from the module and storing it in one or two text files: the operations
 // that every acquiring page shares, over what the page (or the command-line program) offers for
 // reading, storing and logging.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures of 8-bit samples stored in one text file, or as two channels interleaved byte by byte
 // in two files. They run on the same read, store and log services as the 16-bit captures.
 #pragma once

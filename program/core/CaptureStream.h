@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A capture stored while it is read: the read comes in blocks, the kept samples of each channel
 // are taken out of each block and written at once, and nothing of the capture is held in memory.
 // The files are written beside their names and put in place only when the read and every write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every model the program binds, declared once. The binding, the session, the window's pages, ryn's
 // commands and the tests all loop over this table; a new model needs its library file, its page
 // files if it has a page, its command file if ryn drives it, and one row here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations that the main window runs for every page with its generic module object:
 // configure the FPGA, read data, store data, and reset the carrier and module. Each reports its
 // steps and failures as log lines and returns 0 on success, 1 on failure.

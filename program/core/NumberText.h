@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number fields' text: read as "%d" / "%f" read (the leading number, the rest ignored) and
 // written as "%d" / "%.2f", with "." as the decimal point whatever the user's locale, and values
 // beyond the type's range saturating instead of wrapping. Text without a leading number reads 0.

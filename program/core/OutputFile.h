@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file whole or not at all. The bytes go into a new file beside the target, which takes
 // the target's name only once every byte is on the disk, so that a failure (no space, a short
 // write, a crash) never leaves a cut-off file under the real name. What a name stands for is

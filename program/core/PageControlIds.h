@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control ids that the page templates share, by role. Each page's own ids are declared with its
 // fields (Ryn412Fields.h, ...).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page's fields, declared once: one row per field with the name and kind of its stored value,
 // the control that shows it, what "Default Values" puts in it, what an empty or unusable field
 // reads as, its limits, and what it sets in the page's parameters. The page's Default Values,

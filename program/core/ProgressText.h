@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of a long transfer's progress, the same in the window and in ryn.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Access to one key of the settings store for one load or save pass, with the result codes the
 // program's readers and writers act on. An accessor works in its thread's pass over the file
 // (RegistryBatch): what it sets is saved once, when the pass ends, so a page's save is one write,

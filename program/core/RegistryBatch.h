@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pass over the settings file. While a thread holds a pass, every accessor it opens on the
 // same file reads and changes the pass's copy of the file, and the pass saves that copy once, when
 // its last holder lets go, under the write lock it holds from its start to its end. A pass opened

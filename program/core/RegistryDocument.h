@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings as a tree of keys with typed values, kept in the text form of a registry export:
 // a header line, one "[HKEY_LOCAL_MACHINE\path]" section per key, and one line per value
 // ("name"="text", "name"=dword:0000002a, "name"=hex(2):41,00). A user can read and edit it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file lives and how it is read and saved. Saving never loses data: the new
 // text goes to a temporary file that then replaces the old one, writers take a lock so that two
 // running programs cannot interleave their writes, and a file that cannot be parsed is set aside

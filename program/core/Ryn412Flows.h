@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn412 page's module steps, without a window: configuring the converters and clock chip,
 // and arming and storing one capture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn427 acquisition: the module plays a block of its memory (filled by the host with a test
 // waveform, or by the MXB bus) back over the host comport, and the host stores it in a text file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn448 DAC output: the module's own pattern ("direct data") or a test waveform generated on
 // the host and loaded into the DAC's pattern memory ("memory data"), at a sampling clock from the
 // on-board clock or the external input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn455 page's fields and its own control ids.
 #pragma once
 

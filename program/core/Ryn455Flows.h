@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn455 page's module steps as plain code: configure the converters and clock chip, and arm
 // a capture and store it in one or two files. The page (or the command-line program) logs the
 // heading and the final line around them.

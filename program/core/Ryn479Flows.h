@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn479 page's module steps as plain code: set the sampling clock and the ADC, and capture
 // 8-bit samples into one or two files, always stopping the capture afterwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's binding of the module library: loads it by name at run time and offers the open
 // and close exports that the program uses as member operations. It is the only code of the
 // programs that loads the module library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session: the binding of the module library, the module objects of one board, the busy state
 // ("one operation at a time") and the worker thread that runs every action. Views (the window,
 // ryn) start actions and listen to what the session reports; nothing in a view calls the library

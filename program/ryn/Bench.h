@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run's hold on the module library: a session on the chosen board, whose worker runs every
 // step that talks to the module. Its reports go to standard error (the flows' lines), to the
 // command log (every word sent) and to the progress line; Ctrl-C stops the running step.

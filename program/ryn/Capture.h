@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `ryn capture MODEL`: a page's Acquire data flow (arm, read bytes to acquire plus bytes to avoid,
 // store the page's text files), or the same capture as csv or raw bytes, and the metadata file
 // beside the data. What differs between the models comes in a ModelCapture.

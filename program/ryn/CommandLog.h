@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of a run: every command word sent to the module and every FPGA configuration, one per
 // line with a time stamp, in the form that `ryn replay` sends again in order.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands of ryn other than capture, each returning its exit status.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit statuses of ryn, as scripts see them (listed in the README).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines every converter page logs around its set-up and its acquisition; ryn logs the same.
 #pragma once
 

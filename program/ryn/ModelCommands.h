@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model subcommands of ryn: `ryn MODEL OPERATION` for the operations a page drives, and
 // `ryn capture MODEL` for the models that acquire. Each model's file adds its commands, their
 // named arguments (defaults are the page's "Default Values") and what running them does.

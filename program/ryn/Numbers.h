@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as a person types them on the command line or in a register file: decimal, or
 // hexadecimal with 0x.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of ryn's numeric options that say plainly what is wrong with the text given.
 #pragma once
 

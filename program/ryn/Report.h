@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How ryn reports a failure on standard error, and the exit status that goes with it.
 #pragma once
 

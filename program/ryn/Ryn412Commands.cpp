@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn Ryn412 configure|control|start, and ryn capture Ryn412.
 #include <algorithm>
 #include <chrono>

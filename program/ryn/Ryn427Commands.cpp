@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn Ryn427 play, and ryn capture Ryn427: the module plays a block of its memory, filled by the
 // host with a test waveform or by the MXB bus.
 

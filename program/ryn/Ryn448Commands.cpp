@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn Ryn448 configure|clock|output: the DAC plays its own pattern ("direct") or a test waveform
 // loaded into its pattern memory ("memory"), at a sampling clock from the board or outside.
 #include <cstdio>

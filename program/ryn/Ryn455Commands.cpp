@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn Ryn455 configure|control|start, and ryn capture Ryn455.
 #include "ModelCommands.h"
 #include "OptionChecks.h"

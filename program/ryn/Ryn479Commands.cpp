@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn Ryn479 clock|configure|start|stop, and ryn capture Ryn479.
 #include <cstdio>
 

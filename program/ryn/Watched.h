@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl-C and the terminal: what the bench watches while a step runs on the session's worker.
 #pragma once
 

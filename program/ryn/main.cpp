@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn: the bench tasks of the dialog program from the command line and from scripts, over the same
 // library binding and flows. Arguments are checked in full before the library is loaded, so a
 // refused invocation sends nothing.

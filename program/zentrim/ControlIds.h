@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control ids of the dialog templates. A control carries its id as its object name, so that it
 // can be found by id (FindControl).
 #pragma once

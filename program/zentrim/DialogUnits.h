@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Positions and sizes of the dialog templates are in dialog units: a quarter of the dialog
 // font's average character width horizontally and an eighth of its height vertically.
 #pragma once

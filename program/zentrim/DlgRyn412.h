@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn412 page: FPGA configuration, the converters and clock chip, and captures of one or
 // both channels into text files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RYN427 page: plays a block of the module's memory back over the host comport, filled from
 // the host with a test waveform or left to the MXB bus, and stores it in a text file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RYN448 page: sets the DAC up for its own output ("Direct data") or for a test waveform
 // loaded into its pattern memory ("Memory data"), on the module's clock or an external one.
 #pragma once

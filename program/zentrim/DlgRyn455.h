@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn455 page: channel selection, data format, VCXO and clock divider, clock and trigger
 // options and the converters' test mode, written to the module; captures into one or two files.
 #pragma once

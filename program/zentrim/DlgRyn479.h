@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn479 page: sampling frequency and clock, analog gain, offset compensation, DRDA, channel
 // I only and test mode, written to the module; captures of 8-bit samples into one file, or into
 // two in test mode, each followed by stopping the capture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every module page: the page operations that the main window calls, the page
 // states, the controls and handlers that every page shares, and its host's services (the session's
 // actions, the log) passed on to the page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page built from its field table: the table gives the page's "Default Values", SaveSettings,
 // LoadSettings and ReadParameters, and keeps its typed numbers within their limits. A page adds
 // only the rules that a row cannot say, run after a stored value or the defaults are applied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where Zentrim finds the files of its installation: the default bitstreams under examples/ and
 // the user guide.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log pane: a read-only text view that only ever grows at its end. An append costs in
 // proportion to the new text, not to the log: lines that arrive in a burst (tens of thousands of
 // send notifications) are gathered and go into the view together, at most every few hundredths

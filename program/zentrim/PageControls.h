@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controls the pages share beyond the base's builders: lists whose entries carry values, and a
 // spin button that steps the number in its buddy field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page's widgets as the plain values that its field table reads and sets: edits' texts, check
 // boxes' and radio buttons' states, lists' values (the code an entry carries, or its position).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a page asks of the window it sits in: one operation at a time on the session's worker, the
 // log, file choosers and the installation directory. Pages know this interface only, never the
 // window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page built from its template rows, with access to its controls by id.
 #pragma once
 

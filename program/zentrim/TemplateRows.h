@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page template as data: one row per control, with its id, kind, text and position in dialog
 // units, in the order the template lists them; and the runs of rows that several pages share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the program's windows can be seen. Without a window system, or on Qt's offscreen and
 // minimal platforms, a start-up failure is written on standard error instead of a message box
 // that nobody could close.

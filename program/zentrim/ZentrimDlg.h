@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window: a view over the session. It holds the tabs with one page per paged
 // model, the log pane and the progress row, starts the session's actions for the pages and for
 // Reset, and shows what the session reports, in order, on its own thread.

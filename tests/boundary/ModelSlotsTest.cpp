@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A caller built only against the published headers: it loads the module library by name, takes
 // each model's open and close from it by name, and calls every model operation through the model's
 // interface pointer. Each call leaves its own command words and result, so an operation that sits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core on board objects taken straight from the simulated drivers, loaded and started as the
 // library would: board 0 of each carrier, as a Module (the core itself or a class derived from it).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Operations of the module core that the model classes use and the library does not export:
 // register reads, raw comport transfers and draining the comport.
 #include <gtest/gtest.h>

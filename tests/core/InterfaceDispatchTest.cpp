@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core calls the operations a model class may override through the interface, so a model's
 // versions of WriteData, ReadData, SetTimeout, GetTimeout and ResetModule are the ones used by
 // register access, configuration and draining.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words of the shared sampling clock that no single model request reaches: the oscillator's
 // divider ranges, and the synthesizer counters outside the models' ranges.
 #include <gtest/gtest.h>

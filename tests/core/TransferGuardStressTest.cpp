@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watchdog's race settlement at full speed: hundreds of thousands of transfers whose duration
 // sits around a time-out of microseconds, on a board call that a cancel ends the way a driver's
 // blocking call does. Run under the thread sanitizer too.

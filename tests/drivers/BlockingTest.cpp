@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads that find nothing to deliver block until data comes or a cancel from another thread ends
 // them; a cancel reaches only the link it names and only a call that is blocked at that moment.
 #include <atomic>

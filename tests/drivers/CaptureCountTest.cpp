@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures that end after the byte count the host programmed, and the links that carry each
 // model's data: a read beyond the count, or on a link the model does not use, waits until a
 // cancel ends it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures: each model's register sequence arms its capture, and reads then deliver the generated
 // signal in that model's layout; register answers are never mixed into the data.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command words on the command port of both carriers: decoding, register answers, waiting words,
 // and what the trace and the world record of them.
 #include <cstring>

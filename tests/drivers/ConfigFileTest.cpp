@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file: what it sets, and how a file that cannot be read or parsed is reported
 // (path, line, reason) and fails the driver's open instead of falling back to defaults.
 #include <cstdlib>

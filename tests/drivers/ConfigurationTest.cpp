@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FPGA configuration over the command port: after a module reset (or on a fresh module) everything
 // is configuration data until the end word; only a stream that begins with the start word, or the
 // end word alone on a module that holds a configuration, configures the FPGA.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the module runs with after the words a model driver sends: the sampling clock of Ryn448 and
 // Ryn479, the AD9510 and CDCM7005 clock chips of Ryn412 and Ryn455, and the Ryn448 DAC path. The
 // words below are written out as the drivers send them for the examples given with each model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for tests of the simulated carrier drivers: loads the built RynDrv and RynDrvUsb by path,
 // as the module library does, and hands out their board objects on a freshly reset world.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults switched on per board and per link: a link that never answers, latency, an error thrown
 // from a chosen operation, a cancel that throws, a board that disappears.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn427: words written through registers 0xB and 0xC land in the module memory at the block that
 // SetupPlayback set, and StartPlayback plays that block back once over the comport.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn479: stopping a capture leaves words on the comport for the library's DrainComport, and the
 // board information record carries the configured carrier type.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn586: the configuration sequence as the library runs it. Register 3 reports the steps of
 // register 1, the clock chip answers read-back and lock requests through register 2, and the
 // comport delivers the words of the pair that register 0x60 selects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated ADC input and the byte layouts of the capture streams, which tests use to know
 // what a capture must hold.
 #include <cmath>

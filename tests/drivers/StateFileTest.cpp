@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state file that keeps the modules' state between programs, written and read back through
 // rynsim::SaveStateFile and rynsim::LoadStateFile: what it keeps, and the files it refuses (cut
 // short, damaged, not the ones it names) without applying anything of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driver buffers and block transfers of the PCI carrier, and the board-level calls the trace
 // records so that a caller's clean-up can be checked.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in RynDrv whose exports can be left out one by one (OMIT_<name>), to test the loader.
 #include "RynDrvApi.h"
 

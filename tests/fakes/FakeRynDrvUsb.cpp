@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in RynDrvUsb whose exports can be left out one by one (OMIT_<name>).
 #include "RynDrvApi.h"
 

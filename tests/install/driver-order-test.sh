@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The order in which the module library looks for the carrier drivers, seen through ryn in a
 # folder of its own: a driver lacking a different export at each place tells which place it was
 # loaded from (RYN_DRIVER_PATH, the network driver's folder when RYN_REMOTE is set, the system's

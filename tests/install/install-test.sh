@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a scratch prefix, then everything from the prefix alone: no build folder in
 # any installed file, RUNPATHs relative to the files, ryn and Zentrim starting on the installed
 # library and simulated drivers, and a program of someone else's that finds the library with

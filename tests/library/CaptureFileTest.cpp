@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captured samples stored as text through the module object: values, widths, line ends, the date
 // line, appending, and what the file holds when the call fails.
 #include <gtest/gtest.h>

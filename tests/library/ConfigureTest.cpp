@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FPGA configuration through the module object: extraction of a bitstream into a file of the
 // configuration's own in the temporary directory, the choice between bitstream and raw file, and
 // every way the configuration can fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the carrier driver libraries: every loader failure with its code, text and message
 // boxes, in a directory of its own per scenario.
 #include <gtest/gtest.h>

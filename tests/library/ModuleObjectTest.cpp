@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module object's own state: time-out, callback and watchdog thread; it leaves the files of
 // the current directory alone.
 #include <gtest/gtest.h>

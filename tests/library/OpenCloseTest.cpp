@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening module objects on the simulated carriers, the board queries, and closing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Register writes: the command word on the wire, the time-out around it and the send callback.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A close while other threads or other objects still use the board: the drivers are unloaded only
 // once nothing runs inside them, and objects that outlive the close never call into a freed board
 // object. Run under the address and thread sanitizers too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transfers over the comport, QLK, channels and USB, as the simulated board sees them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transfers that complete within a hair of their time-out, many times over: whichever side wins,
 // nobody waits for ever, no data is lost or reported twice, and a transfer that came back whole is
 // never called timed out. Run under the thread sanitizer too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every model object shares with the plain module object: the sixteen common operations reach
 // the core unchanged, a USB carrier takes every transfer over USB whatever the link, and every
 // model's close name is the one close function. New models join by adding their name to kModels.

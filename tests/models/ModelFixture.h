@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for tests of the module models: opens a model through the library's exports by name on
 // the simulated carrier, and collects the command words twice, as the send callback reported them
 // and as the simulated module decoded them, so a test holds both against one expected table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn427: the words of each operation, and what the module's memory and playback made of them.
 #include "IFRyn427.h"
 #include "WordModelFixture.h"

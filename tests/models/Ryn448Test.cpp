@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn448 through its exports: every operation's command words, as the send callback reported them
 // and as the simulated module decoded them.
 #include <functional>

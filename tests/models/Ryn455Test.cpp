@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn455: the words of each operation, as the send callback, the module and the link saw them.
 #include "IFRyn455.h"
 #include "WordModelFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn479 through its exports: every operation's command words, as the send callback reported them
 // and as the simulated module decoded them, the pauses of the ADC set-up and of long captures, the
 // register reads, and the board record the open stored.

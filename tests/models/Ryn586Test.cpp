@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ryn586: the configuration sequence with its checks and waits, the status texts and the pair
 // reads, against a simulated module that can withhold its locks and its step flags.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sampling clock that Ryn448 and Ryn479 share, through each model's SetSamplingClock: which
 // source, oscillator word and synthesizer latches a request gives, what it returns, and the pause
 // that lets the synthesizer settle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared model fixture with what the register-image and sequencing models (Ryn412, Ryn427,
 // Ryn455, Ryn586) check besides: the 4-byte transfers the board received on its command link, and
 // the words with the moments the callback saw them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The positions of operations in the board objects' and the module interface's operation tables
 // are a binary contract with binaries built elsewhere: a reordered declaration must fail here.
 #include <gtest/gtest.h>

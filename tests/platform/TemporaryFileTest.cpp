@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files made under new names: where temporary files go, that every file is new and private to
 // its maker, and that a temporary file is gone with its object.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures of 8-bit samples read over the simulated carrier and stored in one or two files.
 #include <numeric>
 

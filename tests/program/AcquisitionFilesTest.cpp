@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The acquisition operations every page shares: channel file names, the one- and two-file
 // stores with their byte arithmetic at the edges, and a capture from the simulated module.
 #include <gtest/gtest.h>

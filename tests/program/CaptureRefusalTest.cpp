@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every page's capture refuses what it cannot read or store before anything is armed, each with
 // the same line: no bytes, a negative count, a folder the file cannot be written in.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The streamed capture writer against the whole-buffer path: the text files hold exactly the bytes
 // the library's StoreDataToFile writes for the same elements, whatever the block boundaries; csv
 // and raw hold the same values and bytes; a failed read or write leaves no file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A module library that exports the open and close names the program binds, except those the
 // build leaves out (OMIT_<name>). Every export counts its calls; the opens hand out no object.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's library flows on the simulated carrier: their log lines on success and on
 // failure, what the module saw, and the read's time-out.
 #include <gtest/gtest.h>

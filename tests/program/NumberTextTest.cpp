@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number fields' text: the leading number is read, values beyond the type saturate, and the
 // decimal point is "." whatever the locale.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a file whole or not at all: the real name holds the old file until the commit and never
 // a part of the new one; links are written through, devices and fifos directly; no space and short
 // writes fail the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field tables' reading rules without a window: what an empty, zero, negative or too large
 // number field reads as and then shows, and the limit of typed numbers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for the pages' plain flows on the simulated carrier: a scratch directory as the current
 // directory, a recording log, and the acquisition services over the generic module object.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings accessor: its result codes over every kind of stored value, read-only stores,
 // saving that never loses data (two writers at once, a file that cannot be parsed).
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's text form: every kind of value survives a save and a read, and a file that
 // cannot be parsed is refused with the line and the reason.
 #include <gtest/gtest.h>

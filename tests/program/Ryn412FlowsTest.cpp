@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn412 module steps without a window: a failing call ends the configuration at once, with
 // the module's text and without the settling wait; a capture that cannot be read is not armed.
 #include <gtest/gtest.h>

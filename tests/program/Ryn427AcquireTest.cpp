@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn427 acquisition on the simulated module: what the module was told to play, what its
 // memory holds, what was read and stored, and the notifications around the memory write.
 #include <gtest/gtest.h>

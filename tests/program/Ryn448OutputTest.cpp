@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn448 output helpers on the simulated module: the sequences the module received, the
 // pattern it decoded, and the counts refused before anything is allocated.
 #include <gtest/gtest.h>

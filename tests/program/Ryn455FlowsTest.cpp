@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn455 page's module steps on the simulated module: the clock chip it runs with after
 // Configure ADC, the byte count a capture stops at, and the files it leaves.
 #include "PageFlowFixture.h"

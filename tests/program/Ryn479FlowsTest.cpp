@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn479 page's module steps on the simulated module: the clock the module runs at after
 // Configure ADC, what its ADC received, the byte-split captures and the stop step after every
 // attempt.

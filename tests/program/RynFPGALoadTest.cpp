@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's binding of the module library: which record each missing piece gives, and that
 // a loaded binding reaches the library's objects.
 #include <gtest/gtest.h>

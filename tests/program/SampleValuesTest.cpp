@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample values of ryn's csv against the library's own text files, for every sample width:
 // elements whose bits above the width are set (a converter's sign extension, a two's complement
 // sample) give the values the text files hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session on the simulated carrier: actions on its worker, one at a time, reports in order,
 // the record of a failure in the result, and Stop.
 #include "Session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file of its own for each test, named through the program's environment variable.
 #pragma once
 

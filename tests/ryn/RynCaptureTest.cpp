@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn capture: the files the Ryn412 page writes for the same settings (from the bytes the
 // simulated module delivers), the csv and raw alternatives, and the metadata beside them.
 #include <fcntl.h>

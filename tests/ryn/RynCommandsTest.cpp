@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn's register, configuration, board, log and replay commands, run as separate programs; what
 // the simulated module received and kept is read back from the state file they share.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn capture of the Ryn455, Ryn479 and Ryn427: the files equal, byte for byte, those the page's
 // own flow writes for the same settings on a module of the same model (run here, in this process,
 // on its own simulated carrier), and the metadata says what was captured and at which clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn MODEL OPERATION: each operation a page drives, checked against what the simulated module
 // runs with afterwards (decoded from the registers it kept) or the words it received.
 #include <gtest/gtest.h>

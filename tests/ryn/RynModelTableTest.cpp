@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn's model commands come from the model table: every row that ryn drives has its commands, and
 // the rows without are refused as unknown, with nothing sent.
 #include <gtest/gtest.h>

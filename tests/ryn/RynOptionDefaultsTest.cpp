@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ryn's options that stand for a page's fields start where the page's "Default Values" put the
 // field, as the page's field table says, and their help shows it. Choices are ryn's words for the
 // list entry or check state the table gives; a flag is off by default, so its field must be clear

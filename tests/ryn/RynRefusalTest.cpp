@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wrong invocations are refused before the library is loaded: each with its exit status and a
 // message that names what was wrong, and nothing sent (the simulated module never had a session,
 // so its state file was not even made).

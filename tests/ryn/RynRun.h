@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the ryn program as a script would, in a scratch directory of its own with its own simulator
 // state file (and configuration file when a test writes one), and reads back what the simulated
 // module kept in that state file.

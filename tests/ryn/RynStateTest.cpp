@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated module's state between ryn runs, as a script meets it: a state file cut short is
 // refused like a damaged one and left as it is; files are replaced only when something changed;
 // the Ryn427 memory is read only by the runs that need it; a state that cannot be kept fails the

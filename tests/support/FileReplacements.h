@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts how often a file is written the way the settings store writes it: a new file renamed over
 // the old one. The kernel reports every such rename as it happens (inotify), so the count is of
 // real writes, whoever made them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module library as a caller sees it: loaded by path at run time, used through its exports.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A directory of its own for one loading scenario: a copy of the module library with the driver
 // libraries the scenario chooses (the simulated ones, broken ones, or none) in that copy's private
 // driver folder, so the library finds exactly those.

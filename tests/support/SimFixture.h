@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for tests that run the built module library on the simulated carriers: every test
 // starts from the simulator's defaults, with modules whose FPGA is already configured (tests of
 // configuration unconfigure them), and leaves the drivers stopped.

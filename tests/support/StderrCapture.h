@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures what the process writes on standard error while it is alive (C streams and plain
 // writes alike) by pointing descriptor 2 at a file of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an action threw, as a caller of the library catches it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture for tests of the module library that read and write files: each test runs on the
 // simulated carrier in a fresh, empty working directory of its own that is removed afterwards.
 #pragma once

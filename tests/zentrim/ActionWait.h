@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A click starts the window's action on the session's worker and returns at once; a test waits
 // until every window has shown the end of its action (and every report before it) before it
 // looks at the log, the fields or the files.

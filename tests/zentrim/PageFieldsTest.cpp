@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every page against its field table, in the main window on the simulated carrier: "Default
 // Values" then saving stores exactly the table's values, in one write of the settings file;
 // loading stored values (empty texts among them) then reading gives the page's parameters; OK

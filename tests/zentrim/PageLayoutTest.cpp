@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the pages' controls land, the rows the pages share among them: inside their frames and
 // clear of each other on every page, the save file field up against its browse button.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window with its own pages, on the simulated carrier, for page tests: the
 // process is not ended on a start-up failure and no message box opens.
 #pragma once

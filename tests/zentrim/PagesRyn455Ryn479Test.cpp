@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn455 and Ryn479 pages in the main window, driven through their widgets on the simulated
 // carrier: the log pane, the files written and what the simulated module received and runs with.
 #include <QApplication>

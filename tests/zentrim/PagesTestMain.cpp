@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RYN427 and RYN448 pages' tests, offscreen.
 #include <QApplication>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ryn412 page in the main window, driven through its widgets on the simulated carrier: what
 // the module receives, the files written, the log, the field rules and the stored settings.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RYN427 page through its widgets on the simulated carrier: the log, the file written and
 // the words the module received.
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RYN448 page through its widgets on the simulated carrier: the log, the words and pattern
 // the module received, the field rules and the settings it shares with the RYN412 page's key.
 #include <QTest>

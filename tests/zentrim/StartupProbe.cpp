@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the program's start as the program does, answering its windows as a user would: every
 // message box is written to standard output ("BOX title|text", line breaks as \r and \n) and
 // closed with OK; once the main window runs, "STARTED" and its tab labels are written, the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page on the page base with the controls every page shares and an acquisition, that records
 // what the main window asks of it.
 #pragma once

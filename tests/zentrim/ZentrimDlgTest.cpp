@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window and the page base, driven through their widgets on the simulated carrier.
 #include "ZentrimDlgTest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window once per page, with that page's tab selected, to <dir>/<tab>.png.
 // Runs on whatever carrier the drivers find (the simulated one here) and shows only the pages the
 // program has.

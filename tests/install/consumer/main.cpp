@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens a Ryn412 module on board 0 through the linked module library, resets it and closes it.
 #include <ryn/IFRynModels.h>
 
