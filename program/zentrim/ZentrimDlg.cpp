@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -59,6 +61,12 @@ constexpr uint32_t kSysMinimize = 0xF020;
 constexpr uint32_t kSysClose = 0xF060;
 // A drain of the reports that is not a send notification's command.
 constexpr uint32_t kShowReportsId = 0;
+// The log pane's width the window may give up, in dialog units.
+constexpr int kLogWidthToGive = 100;
+constexpr const char* kWindowWidthValue = "WindowWidth";
+constexpr const char* kWindowHeightValue = "WindowHeight";
+constexpr const char* kWindowXValue = "WindowX";
+constexpr const char* kWindowYValue = "WindowY";
 // Reads and configurations that last longer than this show the progress row.
 constexpr qint64 kProgressDelayMs = 300;
 constexpr int kProgressTickMs = 100;
@@ -120,7 +128,11 @@ CZentrimDlg::~CZentrimDlg() {
 
 void CZentrimDlg::BuildTemplate() {
     const DialogUnits units(font());
-    setFixedSize(units.X(504), units.Y(278));
+    // The template's size; the window may grow (the log pane takes the room) or give up some of the
+    // log pane's width, so that it fits a screen at twice the scale.
+    m_baseSize = QSize(units.X(504), units.Y(278));
+    resize(m_baseSize);
+    setMinimumSize(m_baseSize.width() - units.X(kLogWidthToGive), m_baseSize.height());
 
     m_pTabArea = new QWidget(this);
     SetControlId(m_pTabArea, IDC_TAB_PAGES);
@@ -182,6 +194,18 @@ void CZentrimDlg::BuildTemplate() {
     m_progressTimer->setInterval(kProgressTickMs);
     connect(m_progressTimer, &QTimer::timeout, this, &CZentrimDlg::ShowProgress);
 
+    // Where each control goes when the window's size changes.
+    m_anchors = {
+        {m_editLog, m_editLog->geometry(), kGrowWidth | kGrowHeight},
+        {m_btnHelp, m_btnHelp->geometry(), kMoveX | kMoveY},
+        {cancel, cancel->geometry(), kMoveX | kMoveY},
+        {ok, ok->geometry(), kMoveX | kMoveY},
+        {reset, reset->geometry(), kMoveY},
+        {m_progressBar, m_progressBar->geometry(), kMoveY},
+        {m_progressText, m_progressText->geometry(), kMoveY | kGrowWidth},
+        {m_btnStop, m_btnStop->geometry(), kMoveX | kMoveY},
+    };
+
     const int row =
         m_tabPages->fontMetrics().height() +
         m_tabPages->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, m_tabPages);
@@ -234,6 +258,7 @@ bool CZentrimDlg::OnInitDialog() {
         page->LoadSettings();
     }
     LoadTab();
+    LoadPlacement();
     return true;
 }
 
@@ -305,6 +330,50 @@ void CZentrimDlg::LoadTab() {
 void CZentrimDlg::SaveTab() {
     CRegEdit reg(zentrim::kProgramKeyParent, zentrim::kProgramKeyName);
     reg.SetDWORD(zentrim::kTabValue, static_cast<uint32_t>(m_tabPages->currentIndex()));
+}
+
+void CZentrimDlg::SavePlacement() {
+    CRegEdit reg(zentrim::kProgramKeyParent, zentrim::kProgramKeyName);
+    reg.SetDWORD(kWindowWidthValue, static_cast<uint32_t>(width()));
+    reg.SetDWORD(kWindowHeightValue, static_cast<uint32_t>(height()));
+    reg.SetDWORD(kWindowXValue, static_cast<uint32_t>(pos().x()));
+    reg.SetDWORD(kWindowYValue, static_cast<uint32_t>(pos().y()));
+}
+
+void CZentrimDlg::LoadPlacement() {
+    CRegEdit reg(zentrim::kProgramKeyParent, zentrim::kProgramKeyName);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    QSize size = this->size();
+    if (reg.GetDWORD(kWindowWidthValue, &width) == kRegOk &&
+        reg.GetDWORD(kWindowHeightValue, &height) == kRegOk) {
+        size = QSize(static_cast<int>(std::min<uint32_t>(width, 1u << 15)),
+                     static_cast<int>(std::min<uint32_t>(height, 1u << 15)));
+    }
+    // Never larger than the screen's room, never smaller than the pages need.
+    if (const QScreen* screen = this->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    resize(size.expandedTo(minimumSize()));
+    uint32_t x = 0;
+    uint32_t y = 0;
+    if (reg.GetDWORD(kWindowXValue, &x) == kRegOk && reg.GetDWORD(kWindowYValue, &y) == kRegOk) {
+        // Where the window system lets a program place its window.
+        move(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    }
+}
+
+void CZentrimDlg::resizeEvent(QResizeEvent* event) {
+    const int dx = width() - m_baseSize.width();
+    const int dy = height() - m_baseSize.height();
+    for (const Anchor& anchor : m_anchors) {
+        QRect rect = anchor.base;
+        rect.translate((anchor.how & kMoveX) != 0 ? dx : 0, (anchor.how & kMoveY) != 0 ? dy : 0);
+        rect.setWidth(rect.width() + ((anchor.how & kGrowWidth) != 0 ? dx : 0));
+        rect.setHeight(rect.height() + ((anchor.how & kGrowHeight) != 0 ? dy : 0));
+        anchor.control->setGeometry(rect);
+    }
+    QDialog::resizeEvent(event);
 }
 
 void CZentrimDlg::ClearLog() {
@@ -552,6 +621,7 @@ void CZentrimDlg::OnOK() {
             }
         }
         SaveTab();
+        SavePlacement();
     }
     QDialog::accept();
 }

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QRect>
+#include <QSize>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ModelTable.h"
 #include "PageHost.h"
@@ -48,6 +51,9 @@ public:
     void ShowPage(int index);
     void LoadTab();
     void SaveTab();
+    // The window's size and position: "WindowWidth", "WindowHeight", "WindowX", "WindowY".
+    void LoadPlacement();
+    void SavePlacement();
 
     // IPageHost
     bool StartAction(zentrim::Session::Work work, ActionDone done) override;
@@ -93,6 +99,7 @@ protected:
 
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -118,6 +125,16 @@ private:
     void BuildTemplate();
     void ShowProgress();
     void HideProgress();
+
+    // A control's template place and how it follows the window's size.
+    enum : uint32_t { kMoveX = 1, kMoveY = 2, kGrowWidth = 4, kGrowHeight = 8 };
+    struct Anchor {
+        QWidget* control;
+        QRect base;
+        uint32_t how;
+    };
+    QSize m_baseSize;
+    std::vector<Anchor> m_anchors;
 
     QPushButton* m_btnHelp = nullptr;
     CLogPane* m_editLog = nullptr;

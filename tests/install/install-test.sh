@@ -21,7 +21,8 @@ fail() {
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # Nothing installed names the folders it was built in.
-if grep -rlF -e "$build" -e "$source" "$prefix"; then
+# A sanitizer's own source locations keep their folders (only a packager's build is checked).
+if [ -z "$sanitize" ] && grep -rlF -e "$build" -e "$source" "$prefix"; then
     fail "the files above name the build or source folder"
 fi
 while IFS= read -r file; do

@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -814,4 +816,53 @@ void ZentrimDlgTest::enterAndEscapeInAFieldLeaveTheWindowOpen() {
     Control(window, IDOK)->click();
     QVERIFY(!window->isVisible());
     QCOMPARE(window->result(), int(QDialog::Accepted));
+}
+
+// The log pane takes the room a larger window gives, the buttons keep to the corner, the window
+// may be narrower than its template (for a screen at twice the scale), and OK keeps its size.
+void ZentrimDlgTest::theWindowResizesAroundItsLogAndRemembersItsPlace() {
+    CTestWindow* window = Start();
+    QVERIFY(window);
+    window->show();
+    const QSize base = window->size();
+    QVERIFY(window->minimumWidth() < base.width());
+    QCOMPARE(window->minimumHeight(), base.height());
+    const QRect log = window->LogPane()->geometry();
+    QWidget* ok = Control(window, IDOK);
+    const QRect okBase = ok->geometry();
+
+    window->resize(base + QSize(200, 100));
+    QCOMPARE(window->LogPane()->geometry(), log.adjusted(0, 0, 200, 100));
+    QCOMPARE(ok->geometry(), okBase.translated(200, 100));
+    // Narrowest: the log pane gives up width; no button of the bottom row covers another.
+    window->resize(window->minimumSize());
+    QVERIFY(window->LogPane()->width() > 0);
+    QList<QWidget*> row;
+    row << Control(window, IDC_RESET) << Control(window, IDC_HELP_BUTTON)
+        << Control(window, IDCANCEL) << ok << window->StopButton() << window->ProgressBar();
+    for (int i = 0; i < row.size(); ++i) {
+        for (int j = i + 1; j < row.size(); ++j) {
+            QVERIFY2(!row[i]->geometry().intersects(row[j]->geometry()),
+                     qPrintable(row[i]->objectName() + " / " + row[j]->objectName()));
+        }
+        QVERIFY(window->rect().contains(row[i]->geometry()));
+    }
+
+    window->resize(base + QSize(120, 40));
+    Control(window, IDOK)->click();
+    const QString stored = StoreText();
+    QVERIFY2(stored.contains(
+                 QString("\"WindowWidth\"=dword:%1").arg(base.width() + 120, 8, 16, QChar('0'))),
+             qPrintable(stored));
+    QVERIFY(stored.contains(
+        QString("\"WindowHeight\"=dword:%1").arg(base.height() + 40, 8, 16, QChar('0'))));
+    QVERIFY(stored.contains("\"WindowX\"=dword:") && stored.contains("\"WindowY\"=dword:"));
+
+    // The next start takes the stored size, within the screen's room.
+    window = Start();
+    QVERIFY(window);
+    const QSize room = window->screen()->availableGeometry().size();
+    QCOMPARE(window->size(),
+             (base + QSize(120, 40)).boundedTo(room).expandedTo(window->minimumSize()));
+    QVERIFY(window->width() <= std::max(room.width(), window->minimumWidth()));
 }

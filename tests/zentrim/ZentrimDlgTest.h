@@ -44,6 +44,7 @@ private slots:
     void directoriesUseThisPlatformsSeparator();
     void theLogPaneKeepsEveryLine();
     void enterAndEscapeInAFieldLeaveTheWindowOpen();
+    void theWindowResizesAroundItsLogAndRemembersItsPlace();
 
 private:
     void WriteStore(const QString& text);
