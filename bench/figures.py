@@ -5,9 +5,11 @@
 Every round runs every program once, in turn; inside a program the repetitions of its benchmarks
 run in random order (Google Benchmark's random interleaving). A figure is the median of a round's
 repetitions, and the table gives the lowest and highest of those medians over the rounds, with
-the machine's load average while they ran.
+the machine's load average while they ran. A ratio (--ratio A:B, two benchmark names) is taken
+within each round, and given as the range of those.
 
-    bench/figures.py [--rounds 3] [--repetitions 3] [--build build/default] PROGRAM...
+    bench/figures.py [--rounds 3] [--repetitions 3] [--build build/default]
+                     [--ratio A:B]... PROGRAM...
 """
 import argparse
 import json
@@ -50,6 +52,10 @@ def scaled(value, unit):
     return f"{value:.3g} {unit}"
 
 
+def seconds(entry):
+    return entry["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
+
+
 def duration(value, unit):
     seconds = value * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[unit]
     for factor, name in ((1.0, "s"), (1e-3, "ms"), (1e-6, "us")):
@@ -74,6 +80,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--build", default="build/default")
+    parser.add_argument("--ratio", action="append", default=[],
+                        help="A:B, the time of benchmark A over that of B (B's name begins with BM_), "
+                             "round by round")
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args()
 
@@ -106,6 +115,22 @@ def main():
             rates = span([rate(e)[0] for e in entries],
                          lambda v: scaled(v, rate_unit)) if value is not None else ""
             print(f"| {name} | {times} | {rates} | {first.get('label', '')} |")
+
+    if args.ratio:
+        print("\n| ratio | range over the rounds |")
+        print("|---|---|")
+    for pair in args.ratio:
+        a, b = pair.split(":BM_", 1)  # names may hold ":" themselves
+        b = "BM_" + b
+        ratios = []
+        for round_number in range(args.rounds):
+            found = {}
+            for program in args.programs:
+                found.update(results[program][round_number])
+            if a in found and b in found:
+                ratios.append(seconds(found[a]) / seconds(found[b]))
+        if ratios:
+            print(f"| {a} / {b} | {span(ratios, lambda v: f'{v:.3g}')} |")
 
 
 if __name__ == "__main__":
