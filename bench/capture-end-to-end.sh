@@ -33,7 +33,7 @@ run() {
         out=$(stat -c %s "$output")
     fi
     awk -v l="$label" -v c="$capture" -v o="$out" -v s="$seconds" -v r="$rss" \
-        'BEGIN { printf "%-24s %12d %13d %8.2f s %8.1f MB/s %8.1f MiB\n", l, c, o, s, c / s / 1e6, r / 1024 }'
+        'BEGIN { printf "%-24s %12.0f %13.0f %8.2f s %8.1f MB/s %8.1f MiB\n", l, c, o, s, c / s / 1e6, r / 1024 }'
 }
 
 idle_rss() {
