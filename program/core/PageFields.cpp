@@ -23,13 +23,13 @@ bool BeginsWithNumber(const std::string& text) {
     return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
 }
 
-int32_t DefaultValue(const FieldSpec& field) {
+int32_t DefaultValue(const FieldDef& field) {
     return ParseLeadingInt(field.defaultText != nullptr ? field.defaultText : "0");
 }
 
 // A radio button and its partner: exactly one of them checked. The partner is set from the
 // state asked for, since a radio button of an exclusive pair cannot be cleared on its own.
-void SetCheck(const FieldSpec& field, IFieldControls& controls, bool checked) {
+void SetCheck(const FieldDef& field, IFieldControls& controls, bool checked) {
     controls.SetChecked(field.control, checked);
     if (field.pair >= 0) {
         controls.SetChecked(field.pair, !checked);
@@ -37,7 +37,7 @@ void SetCheck(const FieldSpec& field, IFieldControls& controls, bool checked) {
 }
 
 // A stored list value; one that the list does not have selects the field's default.
-void SelectStored(const FieldSpec& field, IFieldControls& controls, uint32_t value) {
+void SelectStored(const FieldDef& field, IFieldControls& controls, uint32_t value) {
     const bool inRange = value <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
     if (!inRange || !controls.SelectListValue(field.control, static_cast<int32_t>(value))) {
         controls.SelectListValue(field.control, DefaultValue(field));
@@ -46,7 +46,7 @@ void SelectStored(const FieldSpec& field, IFieldControls& controls, uint32_t val
 
 }  // namespace
 
-void SaveField(const FieldSpec& field, const IFieldControls& controls, CRegEdit& reg) {
+void SaveField(const FieldDef& field, const IFieldControls& controls, CRegEdit& reg) {
     if (field.name == nullptr) {
         return;
     }
@@ -63,7 +63,7 @@ void SaveField(const FieldSpec& field, const IFieldControls& controls, CRegEdit&
     }
 }
 
-bool LoadField(const FieldSpec& field, IFieldControls& controls, CRegEdit& reg) {
+bool LoadField(const FieldDef& field, IFieldControls& controls, CRegEdit& reg) {
     if (field.name == nullptr) {
         return false;
     }
@@ -87,7 +87,7 @@ bool LoadField(const FieldSpec& field, IFieldControls& controls, CRegEdit& reg) 
     return true;
 }
 
-void SetFieldDefault(const FieldSpec& field, IFieldControls& controls) {
+void SetFieldDefault(const FieldDef& field, IFieldControls& controls) {
     if (field.defaultText == nullptr) {
         return;
     }
@@ -143,7 +143,7 @@ std::string ReplacedFieldLine(const char* name, int control, const FieldReading&
     return "Field " + field + ": \"" + reading.typed + "\" was read as " + reading.used;
 }
 
-FieldReading ReadFieldText(const FieldSpec& field, std::string* text) {
+FieldReading ReadFieldText(const FieldDef& field, std::string* text) {
     FieldReading reading;
     if (field.number == FieldNumber::kNone) {
         reading.text = *text;
@@ -175,7 +175,7 @@ FieldReading ReadFieldText(const FieldSpec& field, std::string* text) {
     }
     reading.text = *text;
     // Typed text that is not the number used is said, never replaced silently; an empty field
-    // takes its default as the Part says.
+    // takes its default, as it always has.
     if (!typed.empty() && (*text != typed || !WholeNumber(typed, field.number))) {
         reading.typed = typed;
         reading.used = field.number == FieldNumber::kInt ? FormatInt(reading.number)
@@ -184,7 +184,7 @@ FieldReading ReadFieldText(const FieldSpec& field, std::string* text) {
     return reading;
 }
 
-FieldReading ReadField(const FieldSpec& field, IFieldControls& controls) {
+FieldReading ReadField(const FieldDef& field, IFieldControls& controls) {
     FieldReading reading;
     switch (field.kind) {
         case FieldKind::kText: {
@@ -222,18 +222,18 @@ bool LimitFieldText(std::string* text, int32_t low, int32_t high) {
     return false;
 }
 
-const char* StartText(const FieldSpec& field) {
+const char* StartText(const FieldDef& field) {
     if (field.defaultText != nullptr) {
         return field.defaultText;
     }
     return field.emptyText != nullptr ? field.emptyText : "";
 }
 
-int32_t StartNumber(const FieldSpec& field) {
+int32_t StartNumber(const FieldDef& field) {
     return ParseLeadingInt(StartText(field));
 }
 
-float StartReal(const FieldSpec& field) {
+float StartReal(const FieldDef& field) {
     return ParseLeadingFloat(StartText(field));
 }
 

@@ -61,11 +61,16 @@ struct FieldReading {
     std::string used;
 };
 
+// A check box's reading as a flag of a settings record: 1 or 0.
+inline uint8_t Flag(const FieldReading& reading) {
+    return reading.number != 0 ? 1 : 0;
+}
+
 // The line that tells a number field was not used as typed: "Field Gain: "zz99999" was read
 // as 9".
 std::string ReplacedFieldLine(const char* name, int control, const FieldReading& reading);
 
-struct FieldSpec {
+struct FieldDef {
     const char* name = nullptr;  // the stored value's name; null when the field is not stored
     FieldKind kind = FieldKind::kText;
     int control = -1;
@@ -89,7 +94,7 @@ struct FieldSpec {
 // A row of a page whose parameters are a Record: the field, and what its reading sets in the
 // record (null: the field is not a parameter).
 template <typename Record>
-struct FieldRow : FieldSpec {
+struct FieldRow : FieldDef {
     void (*set)(Record& record, const FieldReading& reading) = nullptr;
 };
 
@@ -114,23 +119,23 @@ protected:
 
 // One field's part of a page's operations. Saving writes a stored field's value; loading applies
 // a stored value that reads back (true then) and leaves the field as it is otherwise.
-void SaveField(const FieldSpec& field, const IFieldControls& controls, CRegEdit& reg);
-bool LoadField(const FieldSpec& field, IFieldControls& controls, CRegEdit& reg);
-void SetFieldDefault(const FieldSpec& field, IFieldControls& controls);
-FieldReading ReadField(const FieldSpec& field, IFieldControls& controls);
+void SaveField(const FieldDef& field, const IFieldControls& controls, CRegEdit& reg);
+bool LoadField(const FieldDef& field, IFieldControls& controls, CRegEdit& reg);
+void SetFieldDefault(const FieldDef& field, IFieldControls& controls);
+FieldReading ReadField(const FieldDef& field, IFieldControls& controls);
 
 // Reads a number field's text as the field says (empty text, replacement, limit on reading);
 // *text becomes what the field then shows.
-FieldReading ReadFieldText(const FieldSpec& field, std::string* text);
+FieldReading ReadFieldText(const FieldDef& field, std::string* text);
 // The typed limit: a text that begins with a number outside [low, high] becomes the limit it
 // passed. Returns whether the text was replaced.
 bool LimitFieldText(std::string* text, int32_t low, int32_t high);
 
 // What a field holds before anyone changes it: its "Default Values" text, or what it reads as
 // empty for a field that "Default Values" leaves alone.
-const char* StartText(const FieldSpec& field);
-int32_t StartNumber(const FieldSpec& field);
-float StartReal(const FieldSpec& field);
+const char* StartText(const FieldDef& field);
+int32_t StartNumber(const FieldDef& field);
+float StartReal(const FieldDef& field);
 
 // A file below the installation directory, whether or not the directory ends in a separator.
 std::string InstallPath(const std::string& installDir, const char* relative);
@@ -141,7 +146,7 @@ using FieldTable = std::span<const FieldRow<Record>>;
 // The page's operations over all its rows, in the table's order (which is the stored order).
 template <typename Record>
 void SaveFields(FieldTable<Record> rows, const IFieldControls& controls, CRegEdit& reg) {
-    for (const FieldSpec& row : rows) {
+    for (const FieldDef& row : rows) {
         SaveField(row, controls, reg);
     }
 }
@@ -149,7 +154,7 @@ void SaveFields(FieldTable<Record> rows, const IFieldControls& controls, CRegEdi
 // loaded(control) runs after each stored value applied, for the page's rules that follow it.
 template <typename Record, typename Loaded>
 void LoadFields(FieldTable<Record> rows, IFieldControls& controls, CRegEdit& reg, Loaded&& loaded) {
-    for (const FieldSpec& row : rows) {
+    for (const FieldDef& row : rows) {
         if (LoadField(row, controls, reg)) {
             loaded(row.control);
         }
@@ -158,7 +163,7 @@ void LoadFields(FieldTable<Record> rows, IFieldControls& controls, CRegEdit& reg
 
 template <typename Record>
 void SetFieldDefaults(FieldTable<Record> rows, IFieldControls& controls) {
-    for (const FieldSpec& row : rows) {
+    for (const FieldDef& row : rows) {
         SetFieldDefault(row, controls);
     }
 }

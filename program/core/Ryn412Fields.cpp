@@ -10,10 +10,6 @@ using R = FieldReading;
 using K = FieldKind;
 using N = FieldNumber;
 
-uint8_t Flag(const R& r) {
-    return r.number != 0 ? 1 : 0;
-}
-
 // A negative count (only from stored text) is refused by the flow with its own line, as on
 // the other pages.
 uint32_t ByteCount(const R& r) {

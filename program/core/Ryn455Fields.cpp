@@ -10,10 +10,6 @@ using R = FieldReading;
 using K = FieldKind;
 using N = FieldNumber;
 
-uint8_t Flag(const R& r) {
-    return r.number != 0 ? 1 : 0;
-}
-
 // Both channel pairs always get the same settings.
 constexpr FieldRow<P> kFields[] = {
     {{.name = "Bitstream",

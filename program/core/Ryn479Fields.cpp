@@ -10,10 +10,6 @@ using R = FieldReading;
 using K = FieldKind;
 using N = FieldNumber;
 
-uint8_t Flag(const R& r) {
-    return r.number != 0 ? 1 : 0;
-}
-
 constexpr FieldRow<P> kFields[] = {
     // Configure ADC puts the frequency the module runs at into the field.
     {{.name = "SamplingFreq",

@@ -95,7 +95,7 @@ void AddModelCommands(ModelCommandSite& site) {
 #undef RYN_ADD_COMMANDS
 }
 
-std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldSpec& field) {
+std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldDef& field) {
     const int32_t value = zentrim::StartNumber(field);
     if (value < 0 || static_cast<size_t>(value) >= choices.size()) {
         throw std::out_of_range("no choice for the default of control " +
@@ -104,11 +104,11 @@ std::string ListDefault(std::span<const char* const> choices, const zentrim::Fie
     return choices[static_cast<size_t>(value)];
 }
 
-std::string CheckDefault(const zentrim::FieldSpec& field, const char* checked, const char* clear) {
+std::string CheckDefault(const zentrim::FieldDef& field, const char* checked, const char* clear) {
     return FlagDefault(field) ? checked : clear;
 }
 
-bool FlagDefault(const zentrim::FieldSpec& field) {
+bool FlagDefault(const zentrim::FieldDef& field) {
     return zentrim::StartNumber(field) != 0;
 }
 

@@ -127,9 +127,9 @@ inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "s
 // "Default Values" puts in the field (or what it reads as empty, where those leave it alone), in
 // the option's words. A list's value picks its choice; a check state picks one of two words; a
 // flag is given exactly when its field is checked by default.
-std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldSpec& field);
-std::string CheckDefault(const zentrim::FieldSpec& field, const char* checked, const char* clear);
-bool FlagDefault(const zentrim::FieldSpec& field);
+std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldDef& field);
+std::string CheckDefault(const zentrim::FieldDef& field, const char* checked, const char* clear);
+bool FlagDefault(const zentrim::FieldDef& field);
 std::vector<std::string> Choices(std::span<const char* const> choices);
 
 // The settings of the control word of the ADC pages (Ryn412, Ryn455), with the page's defaults.

@@ -14,7 +14,7 @@ namespace ryn::cli {
 
 namespace {
 
-const zentrim::FieldSpec& Field(int control) {
+const zentrim::FieldDef& Field(int control) {
     return zentrim::FieldOf(zentrim::Ryn412Fields(), control);
 }
 
@@ -49,12 +49,12 @@ struct Ryn412Options {
         app->add_option("--dac-divider", dacDivider, "DAC clock = input clock / N")
             ->check(CLI::IsMember({1, 2, 3, 4, 6, 8, 16}))
             ->capture_default_str();
-        const zentrim::FieldSpec& gainField = Field(IDC_RYN412_GAIN);
+        const zentrim::FieldDef& gainField = Field(IDC_RYN412_GAIN);
         app->add_option("--gain", gain, "DAC gain of A and B")
             ->check(WholeNumber())
             ->check(CLI::Range(gainField.low, gainField.high))
             ->capture_default_str();
-        const zentrim::FieldSpec& offsetField = Field(IDC_RYN412_OFFSET);
+        const zentrim::FieldDef& offsetField = Field(IDC_RYN412_OFFSET);
         app->add_option("--offset", offset, "DAC offset of A and B")
             ->check(WholeNumber())
             ->check(CLI::Range(offsetField.low, offsetField.high))
@@ -94,7 +94,7 @@ private:
             std::begin(kDividerRatios));
     }
     // The ratio of a sampling frequency list's default code.
-    static uint32_t DividerRatio(const zentrim::FieldSpec& field) {
+    static uint32_t DividerRatio(const zentrim::FieldDef& field) {
         return kDividerRatios[zentrim::StartNumber(field)];
     }
 };

@@ -11,7 +11,7 @@ namespace ryn::cli {
 
 namespace {
 
-const zentrim::FieldSpec& Field(int control) {
+const zentrim::FieldDef& Field(int control) {
     return zentrim::FieldOf(zentrim::Ryn448Fields(), control);
 }
 

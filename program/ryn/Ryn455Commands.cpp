@@ -12,7 +12,7 @@ namespace {
 // The clock chip divides by 2 to 32 (low and high cycles of four bits each).
 constexpr uint32_t kMaxClockDivider = 32;
 
-const zentrim::FieldSpec& Field(int control) {
+const zentrim::FieldDef& Field(int control) {
     return zentrim::FieldOf(zentrim::Ryn455Fields(), control);
 }
 

@@ -11,7 +11,7 @@ namespace ryn::cli {
 
 namespace {
 
-const zentrim::FieldSpec& Field(int control) {
+const zentrim::FieldDef& Field(int control) {
     return zentrim::FieldOf(zentrim::Ryn479Fields(), control);
 }
 
@@ -37,7 +37,7 @@ struct Ryn479Options {
         AddClockTo(app);
         // Within the page's limits of the fields.
         const auto range = [](int control) {
-            const zentrim::FieldSpec& field = Field(control);
+            const zentrim::FieldDef& field = Field(control);
             return CLI::Range(field.low, field.high);
         };
         app->add_option("--analog-gain", analogGain, "analog gain")

@@ -130,7 +130,7 @@ bool CDlgRyn412::OnInitDialog() {
     // The spin buttons step within their fields' limits.
     for (const auto& [spin, field] : {std::pair{IDC_GAIN_SPIN, IDC_RYN412_GAIN},
                                       std::pair{IDC_OFFSET_SPIN, IDC_RYN412_OFFSET}}) {
-        const zentrim::FieldSpec& limits = zentrim::FieldOf(zentrim::Ryn412Fields(), field);
+        const zentrim::FieldDef& limits = zentrim::FieldOf(zentrim::Ryn412Fields(), field);
         FindControl<CSpinButton>(this, spin)->SetRange(limits.low, limits.high);
     }
     auto* format = FindControl<QComboBox>(this, IDC_DATA_FORMAT);

@@ -87,7 +87,7 @@ bool CDlgRyn479::OnInitDialog() {
     // The spin buttons step within their fields' limits.
     for (const auto& [spin, field] : {std::pair{IDC_GAIN_SPIN, IDC_RYN479_ANALOG_GAIN},
                                       std::pair{IDC_OFFSET_SPIN, IDC_RYN479_OFFSET_COMPENSATION}}) {
-        const zentrim::FieldSpec& limits = zentrim::FieldOf(zentrim::Ryn479Fields(), field);
+        const zentrim::FieldDef& limits = zentrim::FieldOf(zentrim::Ryn479Fields(), field);
         FindControl<CSpinButton>(this, spin)->SetRange(limits.low, limits.high);
     }
     auto* hostLink = FindControl<QComboBox>(this, IDC_HOST_LINK);

@@ -56,7 +56,7 @@ protected:
     virtual void OnDefaultsSet() {}
 
     void OnTemplateBuilt() override {
-        for (const zentrim::FieldSpec& field : m_fields) {
+        for (const zentrim::FieldDef& field : m_fields) {
             if (field.limitWhen == zentrim::LimitWhen::kTyped) {
                 QLineEdit* edit = Edit(field.control);
                 connect(edit, &QLineEdit::textChanged, this, [edit, field] {

@@ -16,7 +16,7 @@ namespace {
 
 struct ReadCase {
     const char* what;
-    const zentrim::FieldSpec& field;
+    const zentrim::FieldDef& field;
     const char* typed;
     const char* shown;
     double used;  // the number read
@@ -71,7 +71,7 @@ TEST(PageFields, ANumberFieldReadsAsItsTableSaysAndShowsWhatItUses) {
 TEST(PageFields, ATypedNumberStaysWithinItsLimits) {
     const auto& gain = zentrim::FieldOf(zentrim::Ryn412Fields(), IDC_RYN412_GAIN);
     const auto& offset = zentrim::FieldOf(zentrim::Ryn412Fields(), IDC_RYN412_OFFSET);
-    const std::tuple<const zentrim::FieldSpec&, const char*, const char*> cases[] = {
+    const std::tuple<const zentrim::FieldDef&, const char*, const char*> cases[] = {
         {gain, "5000", "4095"},   {gain, "4095", "4095"},   {gain, "-3", "0"},
         {gain, "9999x", "4095"},  {gain, "x9999", "x9999"}, {gain, "", ""},
         {offset, "3000", "2047"}, {offset, " 12", " 12"},

@@ -20,17 +20,17 @@
 namespace {
 
 using ryntest::RynBench;
-using Shown = std::function<std::string(const zentrim::FieldSpec&)>;
+using Shown = std::function<std::string(const zentrim::FieldDef&)>;
 
 // The option's default is the field's text.
-std::string Number(const zentrim::FieldSpec& field) {
+std::string Number(const zentrim::FieldDef& field) {
     return zentrim::StartText(field);
 }
 
 // The option's default is its word for the list's default value.
 template <size_t N>
 Shown Choice(std::array<const char*, N> words) {
-    return [words](const zentrim::FieldSpec& field) {
+    return [words](const zentrim::FieldDef& field) {
         const int32_t value = zentrim::StartNumber(field);
         return value >= 0 && static_cast<size_t>(value) < N ? std::string(words[value])
                                                             : std::string("(no word)");
@@ -39,7 +39,7 @@ Shown Choice(std::array<const char*, N> words) {
 
 // The option's default is one of two words for the check state.
 Shown Check(const char* checked, const char* clear) {
-    return [checked, clear](const zentrim::FieldSpec& field) {
+    return [checked, clear](const zentrim::FieldDef& field) {
         return std::string(zentrim::StartNumber(field) != 0 ? checked : clear);
     };
 }
@@ -50,13 +50,13 @@ const Shown kFlag = {};
 struct OptionCase {
     std::vector<std::string> command;
     std::string option;
-    const zentrim::FieldSpec& field;
+    const zentrim::FieldDef& field;
     Shown shown;      // kFlag for a flag
     bool inverted{};  // a flag that means its field is clear
 };
 
 template <typename Record>
-const zentrim::FieldSpec& F(zentrim::FieldTable<Record> table, int control) {
+const zentrim::FieldDef& F(zentrim::FieldTable<Record> table, int control) {
     return zentrim::FieldOf(table, control);
 }
 

@@ -29,12 +29,12 @@ const char* const kStoreWithInstallDir =
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantrel\\RYN7712]\n"
     "\"InstallDir\"=\"/opt/ryn7712\"\n";
 
-using Fields = std::vector<const zentrim::FieldSpec*>;
+using Fields = std::vector<const zentrim::FieldDef*>;
 
 template <typename Record>
-Fields Specs(zentrim::FieldTable<Record> table) {
+Fields Defs(zentrim::FieldTable<Record> table) {
     Fields fields;
-    for (const zentrim::FieldSpec& field : table) {
+    for (const zentrim::FieldDef& field : table) {
         fields.push_back(&field);
     }
     return fields;
@@ -50,30 +50,30 @@ struct PageCase {
 std::vector<PageCase> PageCases() {
     return {
         {0,
-         Specs(zentrim::Ryn412Fields()),
+         Defs(zentrim::Ryn412Fields()),
          {"fpgafile", "Bytes", "StartBytes", "SaveFile", "Gain", "Offset", "ExtClk", "ExtTrig",
           "TrigInvert", "CDCM7005", "HostLink", "ChSel", "VxcoType", "ADC sampling frequency",
           "DAC sampling frequency"}},
         {1,
-         Specs(zentrim::Ryn427Fields()),
+         Defs(zentrim::Ryn427Fields()),
          {"Bitstream", "Bytes", "Address", "SaveFile", "SamplingFreq", "SignalFreq", "SigSel",
           "HostCP"}},
         {2,
-         Specs(zentrim::Ryn448Fields()),
+         Defs(zentrim::Ryn448Fields()),
          {"Bitstream", "SamplingFreq", "SignalFreq", "OnBoardClk", "SigSel", "Direct"}},
         {3,
-         Specs(zentrim::Ryn455Fields()),
+         Defs(zentrim::Ryn455Fields()),
          {"Bitstream", "Bytes", "StartBytes", "SaveFile", "ClkDiv", "Test", "ExtClk", "ExtTrig",
           "TrigInvert", "HostLink", "ChSel", "VxcoType", "DataFormat"}},
         {4,
-         Specs(zentrim::Ryn479Fields()),
+         Defs(zentrim::Ryn479Fields()),
          {"SamplingFreq", "Drda", "Bitstream", "AnalogGain", "OffsetComp", "Bytes", "StartBytes",
           "SaveFile", "OnBoardClk", "OneInput", "Test", "HostLink"}},
     };
 }
 
 // What "Default Values" leaves in a text field, as the table says.
-std::string DefaultText(const zentrim::FieldSpec& field) {
+std::string DefaultText(const zentrim::FieldDef& field) {
     const std::string text = zentrim::StartText(field);
     switch (field.defaultPlace) {
         case zentrim::DefaultPlace::kCurrentDir:
@@ -278,7 +278,7 @@ void PageFieldsTest::defaultValuesThenSaveStoreWhatTheTableSaysInOneWrite() {
         QCOMPARE(names, c.stored);
 
         auto value = stored->values.begin();
-        for (const zentrim::FieldSpec* field : c.fields) {
+        for (const zentrim::FieldDef* field : c.fields) {
             if (field->name == nullptr) {
                 continue;
             }
@@ -306,7 +306,7 @@ void PageFieldsTest::loadingThenReadingGivesTheParameters() {
         {
             CRegEdit reg(zentrim::kPagesKey,
                          zentrim::Row(zentrim::kPagedModels[c.page]).settingsKey);
-            for (const zentrim::FieldSpec* field : fields) {
+            for (const zentrim::FieldDef* field : fields) {
                 if (field->name != nullptr && field->kind == zentrim::FieldKind::kText) {
                     reg.SetString(field->name, "");
                 }
@@ -324,7 +324,7 @@ void PageFieldsTest::loadingThenReadingGivesTheParameters() {
             return;
         }
         // An empty number field shows what it read as.
-        for (const zentrim::FieldSpec* field : fields) {
+        for (const zentrim::FieldDef* field : fields) {
             if (field->name != nullptr && field->number != zentrim::FieldNumber::kNone) {
                 QCOMPARE(PageControl<QLineEdit>(page, field->control)->text().toStdString(),
                          std::string(field->emptyText));
