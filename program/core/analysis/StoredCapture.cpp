@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -369,8 +370,18 @@ private:
         std::vector<std::vector<uint32_t>> channels;
         bool negative = false;
         uint32_t guessed = 0;
-        for (const std::string& file : files) {
-            ParsedText parsed = ParseTextFile(file);
+        // The channels' files are parsed side by side: each is a pass over its own bytes.
+        std::vector<std::future<ParsedText>> parsing;
+        for (size_t i = 1; i < files.size(); ++i) {
+            parsing.push_back(std::async(std::launch::async, ParseTextFile, files[i]));
+        }
+        std::vector<ParsedText> texts;
+        texts.push_back(ParseTextFile(files[0]));
+        for (std::future<ParsedText>& parsed : parsing) {
+            texts.push_back(parsed.get());
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            ParsedText& parsed = texts[i];
             negative = negative || parsed.negative;
             guessed = std::max(guessed, GuessedBits(parsed));
             info.fileValues.push_back(parsed.columns[0].size());
