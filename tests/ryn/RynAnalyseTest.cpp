@@ -130,6 +130,10 @@ TEST(RynAnalyse, EveryFormatOfOneCaptureOpensToTheSameSamples) {
             EXPECT_EQ(capture.Values(channel), reference.Values(channel)) << channel;
         }
     }
+    // Channel B's own file is channel B.
+    const auto b = ryn::analysis::StoredCapture::Open({bench.PathOf("cB.text")});
+    EXPECT_EQ(b.Info().channelNames, std::vector<std::string>{"B"});
+    EXPECT_EQ(b.Values(0), reference.Values(1));
 }
 
 TEST(RynAnalyse, TableAndJsonGiveTheSineOfTheCapture) {

@@ -399,8 +399,16 @@ private:
         ApplyOptions(info, options, meta);
         info.sampleBits = options.sampleBits.value_or(meta && meta->bits ? *meta->bits : guessed);
         CheckedBits(info.sampleBits, files[0]);
-        const std::string letters =
+        std::string letters =
             meta && meta->channels.size() == channels.size() ? meta->channels : "";
+        // One channel's file of a capture of several: its letter is its place in the list.
+        if (meta && files.size() == 1 && meta->files.size() == meta->channels.size()) {
+            for (size_t i = 0; i < meta->files.size(); ++i) {
+                if (fs::path(meta->files[i]).filename() == fs::path(files[0]).filename()) {
+                    letters = meta->channels.substr(i, 1);
+                }
+            }
+        }
         info.channelNames = ChannelNames(letters, static_cast<uint32_t>(channels.size()));
         info.samples = channels[0].size();
         const uint32_t bits = info.sampleBits;
