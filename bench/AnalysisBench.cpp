@@ -142,6 +142,21 @@ void BM_Spectrum1M(benchmark::State& state) {
 }
 BENCHMARK(BM_Spectrum1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Spectra of alternating sizes (a million points and two less): each one plans, allocates and
+// makes its window afresh, as the first spectrum of a size does.
+void BM_Spectrum1MFirstOfItsSize(benchmark::State& state) {
+    const std::vector<double> values = Sine(kFftSize);
+    ryn::analysis::SpectrumOptions options;
+    size_t round = 0;
+    for (auto _ : state) {
+        options.fftSize = kFftSize - 2 * (round++ % 2);
+        const auto spectrum = ryn::analysis::ComputeSpectrum(values, options);
+        benchmark::DoNotOptimize(spectrum.power.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFftSize));
+}
+BENCHMARK(BM_Spectrum1MFirstOfItsSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The transform alone, planned once beforehand: what the spectrum cannot beat.
 void BM_FftwExecute1M(benchmark::State& state) {
     const std::vector<double> values = Sine(kFftSize);
