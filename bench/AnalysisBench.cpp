@@ -142,14 +142,18 @@ void BM_Spectrum1M(benchmark::State& state) {
 }
 BENCHMARK(BM_Spectrum1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Spectra of alternating sizes (a million points and two less): each one plans, allocates and
-// makes its window afresh, as the first spectrum of a size does.
+// The first spectrum of its size: a smaller one between the timed ones (not timed) makes each
+// plan, allocate and make its window afresh.
 void BM_Spectrum1MFirstOfItsSize(benchmark::State& state) {
     const std::vector<double> values = Sine(kFftSize);
     ryn::analysis::SpectrumOptions options;
-    size_t round = 0;
+    ryn::analysis::SpectrumOptions other;
+    options.fftSize = kFftSize;
+    other.fftSize = kFftSize / 4;
     for (auto _ : state) {
-        options.fftSize = kFftSize - 2 * (round++ % 2);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(ryn::analysis::ComputeSpectrum(values, other).power.data());
+        state.ResumeTiming();
         const auto spectrum = ryn::analysis::ComputeSpectrum(values, options);
         benchmark::DoNotOptimize(spectrum.power.data());
     }
