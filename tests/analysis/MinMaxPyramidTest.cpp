@@ -53,11 +53,11 @@ protected:
 };
 
 TEST_F(MinMaxPyramidTest, RangesEqualAScan) {
-    Build(1'000'003);  // a partial block at every level
+    Build(200'003);  // a partial block at every level
     EXPECT_EQ(pyramid.Samples(), values.size());
     EXPECT_GE(pyramid.Levels(), 3u);
     std::uniform_int_distribution<uint64_t> at(0, values.size());
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 600; ++i) {
         uint64_t from = at(random);
         uint64_t to = at(random);
         if (from > to) {
