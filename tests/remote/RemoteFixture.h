@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the network driver against a server inside the test process, on the simulated world:
+// every test starts from the simulator's defaults with configured modules and a server of its
+// own, and leaves the drivers stopped.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "InProcessServer.h"
+#include "ModuleLibrary.h"
+#include "RynSim.h"
+#include "Thrown.h"
+
+namespace ryntest {
+
+class RemoteFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rynsim::ResetWorld();
+        rynsim::SetFreshModulesConfigured(true);
+        m_pServer = std::make_unique<InProcessServer>();
+    }
+    void TearDown() override {
+        Library().Close(nullptr);
+        m_pServer.reset();
+    }
+
+    ModuleLibrary& Library() { return BuiltLibrary(); }
+    std::unique_ptr<OpenModule> Open(uint32_t index = 0) {
+        return std::make_unique<OpenModule>(Library(), Library().Open(index));
+    }
+    // The record an open threw; fails the test when the open succeeded.
+    RYNExc OpenFailure() {
+        const Thrown thrown = WhatThrew([&] { Library().Close(Library().Open(0)); });
+        EXPECT_TRUE(thrown.raised) << "the open succeeded";
+        return thrown.record;
+    }
+    InProcessServer& Server() { return *m_pServer; }
+
+    std::unique_ptr<InProcessServer> m_pServer;
+};
+
+// Waits, a bounded time, for a condition that another thread or process brings about.
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Whether the board's trace shows a read that began on the link.
+inline bool ReadBegan(rynsim::Link link) {
+    for (const rynsim::TraceEntry& entry : rynsim::Trace(rynsim::Carrier::kPci, 0)) {
+        if (entry.kind == rynsim::TraceKind::kRead && entry.link == link) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace ryntest
