@@ -35,7 +35,13 @@ std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder,
 }
 
 ryn::platform::LibraryHandle LoadDriverLibrary(const char* name, DriverSearch search) {
-    const std::string libraryFolder =
+    const std::string binaryFolder =
         ryn::platform::DirectoryOfBinary(reinterpret_cast<const void*>(&LoadDriverLibrary));
-    return ryn::platform::LoadLibraryFromFolders(name, DriverSearchFolders(libraryFolder, search));
+    std::vector<std::string> folders = DriverSearchFolders(binaryFolder, search);
+    if (search == DriverSearch::kBoardsHere) {
+        // ryn-server is a program: installed, the library folder lies on the way from the
+        // programs' folder to it; in the build tree programs and library share one folder.
+        folders.push_back(binaryFolder + RYN_BIN_TO_LIB "/" + kSimDriverFolder);
+    }
+    return ryn::platform::LoadLibraryFromFolders(name, folders);
 }

@@ -28,7 +28,8 @@ std::optional<Endpoint> ParseEndpoint(std::string_view text, bool allowZeroPort)
         return std::nullopt;  // an IPv6 address needs its brackets
     }
     unsigned port = 0;
-    const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    const auto [end, error] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
     if (error != std::errc() || end != portText.data() + portText.size() || port > 65535 ||
         (port == 0 && !allowZeroPort)) {
         return std::nullopt;

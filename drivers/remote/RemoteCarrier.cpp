@@ -243,8 +243,8 @@ bool RemoteCarrier::OpenBoard(uint32_t index) {
     try {
         const Reply reply = Unary(NewCall(OPEN_BOARD, index), false);
         if (!reply.owner().empty()) {
-            std::fprintf(stderr, "%s: board %u of server %s: in use by %s\n", m_szDriverName,
-                         index, m_strServer.c_str(), reply.owner().c_str());
+            std::fprintf(stderr, "%s: board %u of server %s: in use by %s\n", m_szDriverName, index,
+                         m_strServer.c_str(), reply.owner().c_str());
         }
         return reply.result() != 0;
     } catch (RYNExc& error) {
@@ -311,8 +311,7 @@ void RemoteCarrier::Read(Operation operation, uint32_t index, void* buffer, uint
     ReadInto(call, static_cast<uint8_t*>(buffer), bytes);
 }
 
-void RemoteCarrier::Write(Operation operation, uint32_t index, const void* buffer,
-                          uint32_t bytes) {
+void RemoteCarrier::Write(Operation operation, uint32_t index, const void* buffer, uint32_t bytes) {
     Call call = NewCall(operation, index);
     call.set_bytes(bytes);
     SendWrite(call, static_cast<const uint8_t*>(buffer), bytes);

@@ -103,7 +103,6 @@ void GiveBack(Session& session, std::unique_ptr<uint8_t[]> buffer, size_t bytes)
     }
 }
 
-
 // Cancels every link of the session's boards, for its end; failures have nobody to go to.
 void CancelEverything(Session& session) {
     std::vector<std::pair<BoardRef, std::vector<uint32_t>>> boards;
@@ -190,148 +189,148 @@ void Operate(Session& session, const Call& call, const std::string& written, Rea
         }
     };
     switch (call.operation()) {
-    case BOARD_COUNT:
-        reply.set_result(carrier.BoardCount());
-        return;
-    case BOARD_INDEX:
-        reply.set_result(carrier.BoardIndex(index));
-        return;
-    case BOARD_INFO: {
-        RynBoardInfo info{};
-        const bool found = carrier.BoardInfo(index, &info);
-        reply.set_result(found ? 1 : 0);
-        BoardInfo* out = reply.mutable_info();
-        out->set_type(info.nType);
-        out->set_index(info.nIndex);
-        out->set_serial(info.nSerial);
-        out->set_firmware(info.nFirmware);
-        out->set_name(std::string(info.szName, strnlen(info.szName, sizeof info.szName)));
-        return;
-    }
-    default:
-        break;
+        case BOARD_COUNT:
+            reply.set_result(carrier.BoardCount());
+            return;
+        case BOARD_INDEX:
+            reply.set_result(carrier.BoardIndex(index));
+            return;
+        case BOARD_INFO: {
+            RynBoardInfo info{};
+            const bool found = carrier.BoardInfo(index, &info);
+            reply.set_result(found ? 1 : 0);
+            BoardInfo* out = reply.mutable_info();
+            out->set_type(info.nType);
+            out->set_index(info.nIndex);
+            out->set_serial(info.nSerial);
+            out->set_firmware(info.nFirmware);
+            out->set_name(std::string(info.szName, strnlen(info.szName, sizeof info.szName)));
+            return;
+        }
+        default:
+            break;
     }
     const BoardRef ref = BoardOf(session, index);
     switch (call.operation()) {
-    case RESET_MODULE:
-        if (ref.usb != nullptr) {
-            ref.usb->Reset();
-        } else {
-            PciBoard(ref)->ResetModule();
+        case RESET_MODULE:
+            if (ref.usb != nullptr) {
+                ref.usb->Reset();
+            } else {
+                PciBoard(ref)->ResetModule();
+            }
+            return;
+        case RESET_CARRIER:
+            PciBoard(ref)->ResetCarrier();
+            return;
+        case COMPORT_CANCEL:
+            PciBoard(ref)->ComportCancel(0);
+            return;
+        case USB_CANCEL:
+            UsbBoard(ref)->Cancel();
+            return;
+        case CANCEL:
+            PciBoard(ref)->Cancel(call.kind(), call.channel());
+            return;
+        case COMPORT_WRITE:
+            checkWritten();
+            PciBoard(ref)->ComportWrite(written.data(), call.bytes());
+            return;
+        case USB_WRITE:
+            checkWritten();
+            UsbBoard(ref)->Write(written.data(), call.bytes());
+            return;
+        case COMPORT_READ:
+        case USB_READ:
+            read.owned = TakeBuffer(session, call.bytes(), read.ownedBytes);
+            read.data = read.owned.get();
+            if (call.operation() == COMPORT_READ) {
+                PciBoard(ref)->ComportRead(read.owned.get(), call.bytes());
+            } else {
+                UsbBoard(ref)->Read(read.owned.get(), call.bytes());
+            }
+            read.bytes = call.bytes();
+            return;
+        case ALLOCATE_BUFFER: {
+            uint32_t out = 0;
+            void* address = PciBoard(ref)->AllocateBuffer(call.bytes(), 0, 0, &out);
+            if (address != nullptr) {
+                std::lock_guard lock(session.mutex);
+                const uint64_t handle = session.nextHandle++;
+                session.buffers[handle] = {index, address, call.bytes()};
+                reply.set_handle(handle);
+            }
+            return;
         }
-        return;
-    case RESET_CARRIER:
-        PciBoard(ref)->ResetCarrier();
-        return;
-    case COMPORT_CANCEL:
-        PciBoard(ref)->ComportCancel(0);
-        return;
-    case USB_CANCEL:
-        UsbBoard(ref)->Cancel();
-        return;
-    case CANCEL:
-        PciBoard(ref)->Cancel(call.kind(), call.channel());
-        return;
-    case COMPORT_WRITE:
-        checkWritten();
-        PciBoard(ref)->ComportWrite(written.data(), call.bytes());
-        return;
-    case USB_WRITE:
-        checkWritten();
-        UsbBoard(ref)->Write(written.data(), call.bytes());
-        return;
-    case COMPORT_READ:
-    case USB_READ:
-        read.owned = TakeBuffer(session, call.bytes(), read.ownedBytes);
-        read.data = read.owned.get();
-        if (call.operation() == COMPORT_READ) {
-            PciBoard(ref)->ComportRead(read.owned.get(), call.bytes());
-        } else {
-            UsbBoard(ref)->Read(read.owned.get(), call.bytes());
+        case FREE_BUFFER: {
+            DriverBuffer buffer;
+            {
+                std::lock_guard lock(session.mutex);
+                const auto found = session.buffers.find(call.handle());
+                if (found == session.buffers.end()) {
+                    RYN_RAISE(ryn::kErrDriverParameter);
+                }
+                buffer = found->second;
+            }
+            PciBoard(ref)->FreeBuffer(buffer.address);
+            std::lock_guard lock(session.mutex);
+            session.buffers.erase(call.handle());
+            return;
         }
-        read.bytes = call.bytes();
-        return;
-    case ALLOCATE_BUFFER: {
-        uint32_t out = 0;
-        void* address = PciBoard(ref)->AllocateBuffer(call.bytes(), 0, 0, &out);
-        if (address != nullptr) {
+        case OPEN_TRANSFER: {
+            ServerTransfer transfer;
+            transfer.index = index;
+            transfer.kind = call.kind();
+            transfer.channel = call.channel();
+            transfer.bytes = call.bytes();
+            if (call.handle() != 0) {
+                std::lock_guard lock(session.mutex);
+                const auto found = session.buffers.find(call.handle());
+                if (found == session.buffers.end() || found->second.bytes < call.bytes()) {
+                    RYN_RAISE(ryn::kErrDriverParameter);
+                }
+                transfer.data = static_cast<uint8_t*>(found->second.address);
+            } else {
+                transfer.owned = TakeBuffer(session, call.bytes(), transfer.ownedBytes);
+                transfer.data = transfer.owned.get();
+            }
+            transfer.handle = PciBoard(ref)->OpenTransfer(call.kind(), call.channel(),
+                                                          transfer.data, call.bytes());
             std::lock_guard lock(session.mutex);
             const uint64_t handle = session.nextHandle++;
-            session.buffers[handle] = {index, address, call.bytes()};
+            session.transfers[handle] = std::move(transfer);
             reply.set_handle(handle);
+            return;
         }
-        return;
-    }
-    case FREE_BUFFER: {
-        DriverBuffer buffer;
-        {
-            std::lock_guard lock(session.mutex);
-            const auto found = session.buffers.find(call.handle());
-            if (found == session.buffers.end()) {
-                RYN_RAISE(ryn::kErrDriverParameter);
+        case CLOSE_TRANSFER: {
+            ServerTransfer& transfer = TransferOf(session, call.handle());
+            PciBoard(ref)->CloseTransfer(transfer.handle);
+            std::unique_ptr<uint8_t[]> buffer = std::move(transfer.owned);
+            const size_t bytes = transfer.ownedBytes;
+            {
+                std::lock_guard lock(session.mutex);
+                session.transfers.erase(call.handle());
             }
-            buffer = found->second;
+            GiveBack(session, std::move(buffer), bytes);
+            return;
         }
-        PciBoard(ref)->FreeBuffer(buffer.address);
-        std::lock_guard lock(session.mutex);
-        session.buffers.erase(call.handle());
-        return;
-    }
-    case OPEN_TRANSFER: {
-        ServerTransfer transfer;
-        transfer.index = index;
-        transfer.kind = call.kind();
-        transfer.channel = call.channel();
-        transfer.bytes = call.bytes();
-        if (call.handle() != 0) {
-            std::lock_guard lock(session.mutex);
-            const auto found = session.buffers.find(call.handle());
-            if (found == session.buffers.end() || found->second.bytes < call.bytes()) {
-                RYN_RAISE(ryn::kErrDriverParameter);
-            }
-            transfer.data = static_cast<uint8_t*>(found->second.address);
-        } else {
-            transfer.owned = TakeBuffer(session, call.bytes(), transfer.ownedBytes);
-            transfer.data = transfer.owned.get();
+        case TRANSFER_READ: {
+            const ServerTransfer& transfer = TransferOf(session, call.handle());
+            CheckRange(transfer, call.offset(), call.bytes());
+            PciBoard(ref)->TransferRead(transfer.handle, call.offset(), call.bytes());
+            read.data = transfer.data + call.offset();
+            read.bytes = call.bytes();
+            return;
         }
-        transfer.handle =
-            PciBoard(ref)->OpenTransfer(call.kind(), call.channel(), transfer.data, call.bytes());
-        std::lock_guard lock(session.mutex);
-        const uint64_t handle = session.nextHandle++;
-        session.transfers[handle] = std::move(transfer);
-        reply.set_handle(handle);
-        return;
-    }
-    case CLOSE_TRANSFER: {
-        ServerTransfer& transfer = TransferOf(session, call.handle());
-        PciBoard(ref)->CloseTransfer(transfer.handle);
-        std::unique_ptr<uint8_t[]> buffer = std::move(transfer.owned);
-        const size_t bytes = transfer.ownedBytes;
-        {
-            std::lock_guard lock(session.mutex);
-            session.transfers.erase(call.handle());
+        case TRANSFER_WRITE: {
+            const ServerTransfer& transfer = TransferOf(session, call.handle());
+            CheckRange(transfer, call.offset(), call.bytes());
+            checkWritten();
+            std::memcpy(transfer.data + call.offset(), written.data(), written.size());
+            PciBoard(ref)->TransferWrite(transfer.handle, call.offset(), call.bytes());
+            return;
         }
-        GiveBack(session, std::move(buffer), bytes);
-        return;
-    }
-    case TRANSFER_READ: {
-        const ServerTransfer& transfer = TransferOf(session, call.handle());
-        CheckRange(transfer, call.offset(), call.bytes());
-        PciBoard(ref)->TransferRead(transfer.handle, call.offset(), call.bytes());
-        read.data = transfer.data + call.offset();
-        read.bytes = call.bytes();
-        return;
-    }
-    case TRANSFER_WRITE: {
-        const ServerTransfer& transfer = TransferOf(session, call.handle());
-        CheckRange(transfer, call.offset(), call.bytes());
-        checkWritten();
-        std::memcpy(transfer.data + call.offset(), written.data(), written.size());
-        PciBoard(ref)->TransferWrite(transfer.handle, call.offset(), call.bytes());
-        return;
-    }
-    default:
-        RYN_RAISE(ryn::kErrDriverParameter);
+        default:
+            RYN_RAISE(ryn::kErrDriverParameter);
     }
 }
 
@@ -488,7 +487,8 @@ void CarrierService::OpenBoard(const std::shared_ptr<Session>& session, uint32_t
     LocalCarrier& carrier = session->Carrier();
     std::lock_guard lock(m_csSessions);
     const auto key = std::pair{carrier.Kind(), index};
-    if (const auto owner = m_owners.find(key); owner != m_owners.end() && owner->second != session) {
+    if (const auto owner = m_owners.find(key);
+        owner != m_owners.end() && owner->second != session) {
         reply.set_owner(owner->second->Peer());
         return;
     }
@@ -537,8 +537,8 @@ grpc::Status CarrierService::Read(grpc::ServerContext*, const Call* call,
     Reply reply;
     if (call->operation() != COMPORT_READ && call->operation() != USB_READ &&
         call->operation() != TRANSFER_READ) {
-        Fill(*reply.mutable_error(), MakeRynError(ryn::kErrDriverParameter, kRynSourceFile,
-                                                  __LINE__));
+        Fill(*reply.mutable_error(),
+             MakeRynError(ryn::kErrDriverParameter, kRynSourceFile, __LINE__));
     } else {
         Run(*session, *call, {}, read, reply);
     }

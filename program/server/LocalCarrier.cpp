@@ -13,9 +13,8 @@ constexpr const char* kRynSourceFile = "LocalCarrier.cpp";
 template <typename Loader>
 void RefuseNetworkDriver(const Loader& loader, uint32_t code, const char* name) {
     if (ryn::platform::ResolveExport(loader.m_hLibrary, kRemoteDriverMark) != nullptr) {
-        const std::string text =
-            std::string("The network carrier driver was found as ") + name +
-            "; ryn-server serves the boards beside it and never loads it";
+        const std::string text = std::string("The network carrier driver was found as ") + name +
+                                 "; ryn-server serves the boards beside it and never loads it";
         RYN_RAISE_TEXT(code, text.c_str());
     }
 }

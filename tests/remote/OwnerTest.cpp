@@ -72,8 +72,8 @@ TEST(RemoteServerDrivers, TheNetworkDriverIsNeverLoadedByTheServer) {
         ryntest::InProcessServer server;
         log = server.Log();
         ::unsetenv("RYN_DRIVER_PATH");
-        const ryntest::Thrown thrown =
-            ryntest::WhatThrew([] { ryntest::BuiltLibrary().Close(ryntest::BuiltLibrary().Open(0)); });
+        const ryntest::Thrown thrown = ryntest::WhatThrew(
+            [] { ryntest::BuiltLibrary().Close(ryntest::BuiltLibrary().Open(0)); });
         EXPECT_TRUE(thrown.raised);
         EXPECT_EQ(thrown.record.nCode, ryn::kErrDriverOpen);
         ryntest::BuiltLibrary().Close(nullptr);

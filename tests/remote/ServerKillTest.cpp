@@ -53,7 +53,8 @@ std::string ReadFile(const std::string& path) {
 class ChildServer {
 public:
     explicit ChildServer(const ryntest::InProcessServer& scratch) {
-        const std::string config = scratch.WriteToken("sim.conf", "[pci 0]\nmodel = Ryn412\nconfigured = yes");
+        const std::string config =
+            scratch.WriteToken("sim.conf", "[pci 0]\nmodel = Ryn412\nconfigured = yes");
         m_strLog = scratch.TokenFile() + ".log";
         m_strAddress = "127.0.0.1:" + std::to_string(FreePort());
         const std::string program = ryntest::BinaryDir() + "ryn-server";
@@ -64,6 +65,8 @@ public:
         ::posix_spawn(&m_nPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
     }
     ~ChildServer() { Kill(); }
+
+    void Signal(int signal) const { ::kill(m_nPid, signal); }
 
     bool Listening() const { return ReadFile(m_strLog).find("listening") != std::string::npos; }
     const std::string& Address() const { return m_strAddress; }
@@ -94,43 +97,56 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 }  // namespace
 
-TEST(RemoteServerKilled, TheCaptureReadEndsWithTheBoardGoneRecordAndTheNextOpenFails) {
-    ryntest::InProcessServer scratch;  // its token, in the environment, for the child server
-    ChildServer server(scratch);
-    ASSERT_TRUE(WaitFor([&] { return server.Listening(); })) << "the server did not start";
-    ::setenv("RYN_REMOTE", server.Address().c_str(), 1);
-    ryntest::ModuleLibrary& library = ryntest::BuiltLibrary();
-    {
-        ryntest::OpenModule module(library, library.Open(0));
-        module->SetTimeout(0);
-        // Arms a Ryn412 capture: control register with bit 3 clear, a pulse on register 0, then
-        // bit 3 set.
-        for (const uint32_t word : {0x001C0000u, 0x00000040u, 0x00000000u, 0x001C0008u}) {
-            module->WriteRegister(word);
-        }
-        std::atomic<int> reads{0};
-        auto capture = std::async(std::launch::async, [&] {
-            std::vector<uint8_t> block(1 << 20);
-            return ryntest::WhatThrew([&] {
-                for (int i = 0; i < 100000; ++i) {
-                    module->ReadData(block.data(), static_cast<uint32_t>(block.size()),
-                                     kRynLinkComport);
-                    ++reads;
-                }
+// Killed, the server's socket closes at once; stopped, it stays open and only the keep-alive finds
+// that nothing answers any more.
+TEST(RemoteServerGone, TheCaptureReadEndsWithTheBoardGoneRecord) {
+    const struct {
+        int signal;
+        const char* what;
+    } cases[] = {{SIGKILL, "killed"}, {SIGSTOP, "stopped"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ryntest::InProcessServer scratch;  // its token, in the environment, for the child server
+        ChildServer server(scratch);
+        ASSERT_TRUE(WaitFor([&] { return server.Listening(); })) << "the server did not start";
+        ::setenv("RYN_REMOTE", server.Address().c_str(), 1);
+        ryntest::ModuleLibrary& library = ryntest::BuiltLibrary();
+        {
+            ryntest::OpenModule module(library, library.Open(0));
+            module->SetTimeout(0);
+            // Arms a Ryn412 capture: control register with bit 3 clear, a pulse on register 0,
+            // then bit 3 set.
+            for (const uint32_t word : {0x001C0000u, 0x00000040u, 0x00000000u, 0x001C0008u}) {
+                module->WriteRegister(word);
+            }
+            std::atomic<int> reads{0};
+            auto capture = std::async(std::launch::async, [&] {
+                std::vector<uint8_t> block(1 << 20);
+                return ryntest::WhatThrew([&] {
+                    for (int i = 0; i < 100000; ++i) {
+                        module->ReadData(block.data(), static_cast<uint32_t>(block.size()),
+                                         kRynLinkComport);
+                        ++reads;
+                    }
+                });
             });
-        });
-        ASSERT_TRUE(WaitFor([&] { return reads >= 3; })) << "the capture did not flow";
+            ASSERT_TRUE(WaitFor([&] { return reads >= 3; })) << "the capture did not flow";
+            server.Signal(c.signal);
+            // Five seconds of keep-alive, and some for a busy machine.
+            ASSERT_EQ(capture.wait_for(8s), std::future_status::ready)
+                << "the read outlived the server";
+            const ryntest::Thrown thrown = capture.get();
+            EXPECT_TRUE(thrown.raised);
+            EXPECT_EQ(thrown.record.nCode, kBoardGone);
+            EXPECT_EQ(ryntest::ThrownCode([&] { module->ResetModule(); }), kBoardGone);
+        }
+        library.Close(nullptr);
         server.Kill();
-        ASSERT_EQ(capture.wait_for(10s), std::future_status::ready) << "the read outlived the server";
-        const ryntest::Thrown thrown = capture.get();
-        EXPECT_TRUE(thrown.raised);
-        EXPECT_EQ(thrown.record.nCode, kBoardGone);
-        EXPECT_EQ(ryntest::ThrownCode([&] { module->ResetModule(); }), kBoardGone);
+        ryntest::StderrCapture stderrText;
+        const ryntest::Thrown reopened =
+            ryntest::WhatThrew([&] { library.Close(library.Open(0)); });
+        EXPECT_EQ(reopened.record.nCode, ryn::kErrDriverOpen);
+        EXPECT_NE(stderrText.Text().find("RynDrv: server " + server.Address() + ": "),
+                  std::string::npos);
     }
-    library.Close(nullptr);
-    ryntest::StderrCapture stderrText;
-    const ryntest::Thrown reopened = ryntest::WhatThrew([&] { library.Close(library.Open(0)); });
-    EXPECT_EQ(reopened.record.nCode, ryn::kErrDriverOpen);
-    EXPECT_NE(stderrText.Text().find("RynDrv: server " + server.Address() + ": "),
-              std::string::npos);
 }

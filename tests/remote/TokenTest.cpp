@@ -22,7 +22,7 @@ TEST_F(RemoteTokens, ATokenThatIsNotTheServersIsRefusedAndLoggedWithTheAddress) 
     const std::string serverToken = "test-token-0123456789";
     const struct {
         const char* name;
-        const char* clientToken;  // null: no token file named
+        const char* clientToken;     // null: no token file named
         const char* newServerToken;  // the server's token replaced after the client's was made
         const char* why;
     } cases[] = {
@@ -34,8 +34,8 @@ TEST_F(RemoteTokens, ATokenThatIsNotTheServersIsRefusedAndLoggedWithTheAddress) 
         SCOPED_TRACE(c.name);
         Server().WriteToken("token", serverToken);
         if (c.clientToken != nullptr) {
-            ::setenv("RYN_REMOTE_TOKEN_FILE",
-                     Server().WriteToken("client", c.clientToken).c_str(), 1);
+            ::setenv("RYN_REMOTE_TOKEN_FILE", Server().WriteToken("client", c.clientToken).c_str(),
+                     1);
         } else {
             ::unsetenv("RYN_REMOTE_TOKEN_FILE");
         }
