@@ -30,6 +30,9 @@ grpc::ChannelArguments ClientChannelArguments() {
     arguments.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
     arguments.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, kStreamWindowBytes);
     arguments.SetInt(GRPC_ARG_HTTP2_MAX_FRAME_SIZE, kFrameBytes);
+    // A call is never sent twice: a repeated write would reach the module twice, and the
+    // machinery for it costs every call time.
+    arguments.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
     // A server that comes back is found again at the next call, not after a long back-off.
     arguments.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);

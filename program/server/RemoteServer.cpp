@@ -82,6 +82,10 @@ RemoteServer::RemoteServer(ServerOptions options)
     builder.AddChannelArgument(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES,
                                ryn::remote::kStreamWindowBytes);
     builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_FRAME_SIZE, ryn::remote::kFrameBytes);
+    // Threads waiting for the next call before it comes: a register word's round trip is two
+    // calls, and a thread woken or made for each would double its time.
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, 2);
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, 8);
     m_pServer = builder.BuildAndStart();
     if (!m_pServer || m_nPort == 0) {
         throw std::runtime_error("cannot listen on " + options.listen);

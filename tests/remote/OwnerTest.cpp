@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One process owns a board at a time; its objects share its connection. The server never serves
 // through the network driver itself.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 
 #include "RemoteFixture.h"
@@ -14,29 +11,6 @@ namespace {
 
 using RemoteOwner = ryntest::RemoteFixture;
 
-struct Ran {
-    int status = -1;
-    std::string output;
-};
-
-// Runs ryn in another process, with this process's environment (so the same server and token),
-// bounded by timeout(1).
-Ran RunRyn(const std::string& arguments) {
-    const std::string command = "timeout 30 " + ryntest::BinaryDir() + "ryn " + arguments + " 2>&1";
-    Ran ran;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return ran;
-    }
-    char chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        ran.output.append(chunk, got);
-    }
-    const int status = ::pclose(pipe);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
-
 }  // namespace
 
 TEST_F(RemoteOwner, ASecondProcessIsToldWhoHasTheBoardAndGetsItOnceFree) {
@@ -45,7 +19,7 @@ TEST_F(RemoteOwner, ASecondProcessIsToldWhoHasTheBoardAndGetsItOnceFree) {
     (*first)->WriteRegister(0x00050001);
     (*second)->WriteRegister(0x00050002);
 
-    const Ran refused = RunRyn("reg write 0x5=0x3");
+    const ryntest::Ran refused = ryntest::RunRyn("reg write 0x5=0x3");
     EXPECT_EQ(refused.status, 4) << refused.output;
     EXPECT_NE(refused.output.find("RynDrv: board 0 of server " + Server().Address() +
                                   ": in use by 127.0.0.1:"),
@@ -57,7 +31,7 @@ TEST_F(RemoteOwner, ASecondProcessIsToldWhoHasTheBoardAndGetsItOnceFree) {
     first.reset();
     second.reset();
     Library().Close(nullptr);
-    const Ran served = RunRyn("reg write 0x5=0x3");
+    const ryntest::Ran served = ryntest::RunRyn("reg write 0x5=0x3");
     EXPECT_EQ(served.status, 0) << served.output;
     EXPECT_EQ(rynsim::ReceivedCommandWords(rynsim::Carrier::kPci, 0).back(), 0x10050003u);
 }

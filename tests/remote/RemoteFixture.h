@@ -5,6 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <functional>
@@ -67,6 +70,29 @@ inline bool ReadBegan(rynsim::Link link) {
         }
     }
     return false;
+}
+
+struct Ran {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+// Runs ryn in another process, with this process's environment (so the same server and token),
+// bounded by timeout(1).
+inline Ran RunRyn(const std::string& arguments) {
+    const std::string command = "timeout 30 " + BinaryDir() + "ryn " + arguments + " 2>&1";
+    Ran ran;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return ran;
+    }
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        ran.output.append(chunk, got);
+    }
+    const int status = ::pclose(pipe);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
 }
 
 }  // namespace ryntest

@@ -11,7 +11,8 @@
 
 namespace ryntest {
 
-InProcessServer::InProcessServer() {
+InProcessServer::InProcessServer(
+    const std::function<void(InProcessServer&, rynserver::ServerOptions&)>& adjust) {
     char pattern[] = "/tmp/ryn-server-test-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         throw std::runtime_error("cannot make a scratch folder");
@@ -25,6 +26,9 @@ InProcessServer::InProcessServer() {
         std::lock_guard lock(m_csLog);
         m_log.push_back(line);
     };
+    if (adjust) {
+        adjust(*this, options);
+    }
     m_pServer = std::make_unique<rynserver::RemoteServer>(options);
     ::setenv("RYN_REMOTE", Address().c_str(), 1);
     ::setenv("RYN_REMOTE_TOKEN_FILE", m_strTokenFile.c_str(), 1);

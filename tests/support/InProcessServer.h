@@ -4,6 +4,7 @@
 // module library opened afterwards takes the network driver.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,13 +16,17 @@ namespace ryntest {
 
 class InProcessServer {
 public:
-    InProcessServer();
+    // adjust changes the options before the server starts (TLS files, for instance); Dir() is
+    // ready by then.
+    explicit InProcessServer(
+        const std::function<void(InProcessServer&, rynserver::ServerOptions&)>& adjust = {});
     ~InProcessServer();
     InProcessServer(const InProcessServer&) = delete;
     InProcessServer& operator=(const InProcessServer&) = delete;
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(m_pServer->Port()); }
     const std::string& TokenFile() const { return m_strTokenFile; }
+    const std::string& Dir() const { return m_strDir; }
     // Writes a token file of mode 0600 (or the given mode) in the server's scratch folder.
     std::string WriteToken(const std::string& name, const std::string& token,
                            unsigned mode = 0600) const;
