@@ -124,11 +124,12 @@ void CancelEverything(Session& session) {
         } catch (...) {
         }
     };
-    for (const auto& [ref, channels] : boards) {
+    for (const auto& board : boards) {
+        const BoardRef& ref = board.first;
         if (ref.pci != nullptr) {
             attempt([&] { ref.pci->ComportCancel(0); });
             attempt([&] { ref.pci->Cancel(kRynTransferQlk, 0); });
-            for (uint32_t channel : channels) {
+            for (uint32_t channel : board.second) {
                 attempt([&] { ref.pci->Cancel(kRynTransferChannel, channel); });
             }
         }
