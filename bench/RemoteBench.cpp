@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The same work through the module library on the local simulated driver and, on loopback,
-// through the network driver and a server inside this process over the same simulated world: a
-// register word's round trip (the read command written, the answer word read), a capture of
-// 256 MiB read in the 1 MiB blocks that ryn reads, and a 64 MiB configuration from a raw file.
+// through the network driver and a server inside this process over the same simulated world: one
+// board query (a single call to the server), a register word's round trip (the read command
+// written, the answer word read), a capture of 256 MiB read in the 1 MiB blocks that ryn reads, and
+// a 64 MiB configuration from a raw file.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -50,6 +51,24 @@ void QuietWorld(bool configured) {
     rynsim::SetTraceLimit(Carrier::kPci, 0, {.enabled = false});
     rynsim::SetCommandWordLimit(Carrier::kPci, 0, {.enabled = false});
 }
+
+// One board query answered by the driver without the module: through the network it is one call
+// to the server and back, the least any remote operation costs.
+void BM_BoardQuery(benchmark::State& state) {
+    QuietWorld(true);
+    Route route(state.range(0));
+    ryntest::ModuleLibrary& library = ryntest::BuiltLibrary();
+    {
+        ryntest::OpenModule module(library, library.Open(0));
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(library.GetBoardCount());
+        }
+        state.SetItemsProcessed(state.iterations());
+        state.SetLabel(Route::Name(state.range(0)));
+    }
+    library.Close(nullptr);
+}
+BENCHMARK(BM_BoardQuery)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RegisterRoundTrip(benchmark::State& state) {
     QuietWorld(true);

@@ -174,14 +174,9 @@ Call RemoteCarrier::NewCall(Operation operation, uint32_t index) const {
     return call;
 }
 
-void RemoteCarrier::Gone(const grpc::Status& status) {
-    (void)status;
-    RYN_RAISE(kErrBoardGone);
-}
-
 void RemoteCarrier::Check(const grpc::Status& status, const Reply& reply) {
     if (!status.ok()) {
-        Gone(status);
+        RYN_RAISE(kErrBoardGone);
     }
     if (reply.has_error()) {
         const Error& error = reply.error();
@@ -280,10 +275,12 @@ void RemoteCarrier::ReadInto(const Call& call, uint8_t* into, uint32_t bytes) {
     grpc::ClientContext context;
     auto reader = m_pStub->Read(&context, call);
     Reply block;
+    Reply failure;
     uint32_t filled = 0;
     bool failed = false;
     while (reader->Read(&block)) {
         if (block.has_error()) {
+            failure = std::move(block);
             failed = true;
             break;
         }
@@ -298,10 +295,9 @@ void RemoteCarrier::ReadInto(const Call& call, uint8_t* into, uint32_t bytes) {
     }
     while (failed && reader->Read(&block)) {
     }
-    const grpc::Status status = reader->Finish();
-    Check(status, block);
+    Check(reader->Finish(), failure);
     if (filled != bytes) {
-        Gone(status);
+        RYN_RAISE(kErrBoardGone);  // the stream ended early: the server went meanwhile
     }
 }
 

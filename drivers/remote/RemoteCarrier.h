@@ -72,7 +72,6 @@ private:
     void SendWrite(Call& call, const uint8_t* data, uint32_t bytes);
     // Throws the record the server's driver raised, or the board-gone record for a failed call.
     void Check(const grpc::Status& status, const Reply& reply);
-    [[noreturn]] void Gone(const grpc::Status& status);
     void Watch();
     Transfer* FindTransfer(RynTransfer* handle);
 

@@ -9,12 +9,11 @@
 
 namespace ryn::remote {
 
-// Data moves in blocks well below the largest message either side accepts, and below the size
-// from which the C library maps fresh pages for every allocation: each message's buffers then
-// come from memory already in use, where larger ones would cost a page fault per 4 KiB (most of
-// the time of a capture on a virtual machine).
+// Data moves in blocks well below the largest message either side accepts. Blocks of a megabyte
+// cost the client less than half the processor time of 64 KiB ones per byte; their buffers would
+// be fresh pages at every message but for KeepFreedMemory below.
 inline constexpr int kMaxMessageBytes = 4 << 20;
-inline constexpr size_t kBlockBytes = 64 << 10;
+inline constexpr size_t kBlockBytes = 1 << 20;
 
 // A ping every second, answered within two: a connection that has gone ends every call blocked
 // on it within five seconds of its last sign of life.

@@ -402,17 +402,25 @@ grpc::Status CarrierService::Open(grpc::ServerContext* context, const OpenReques
     if (carrier.LoadFailure()) {
         return {grpc::StatusCode::FAILED_PRECONDITION, carrier.LoadFailure()->szText};
     }
-    std::lock_guard lock(m_csSessions);
-    if (m_bStopping) {
-        return {grpc::StatusCode::UNAVAILABLE, "the server is shutting down"};
-    }
+    // Outside the sessions' lock: a driver's open may wait (for a module another program holds).
     const int result = carrier.Open();
     reply->set_result(result);
     if (result != 0) {
         return grpc::Status::OK;
     }
     auto session = std::make_shared<Session>(NewSessionId(), carrier, peer);
-    m_sessions[session->Id()] = session;
+    bool added = false;
+    {
+        std::lock_guard lock(m_csSessions);
+        if (!m_bStopping) {
+            m_sessions[session->Id()] = session;
+            added = true;
+        }
+    }
+    if (!added) {
+        carrier.Close();
+        return {grpc::StatusCode::UNAVAILABLE, "the server is shutting down"};
+    }
     reply->set_session(session->Id());
     m_fnLog("ryn-server: client " + peer + " connected to the " + carrier.Name() + " carrier");
     return grpc::Status::OK;
