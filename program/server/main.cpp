@@ -10,6 +10,11 @@
 
 #include "RemoteServer.h"
 
+namespace {
+constexpr int kExitCannotStart = 1;
+constexpr int kExitUsage = 2;
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{
         "Serves the carrier boards of this machine (through their carrier drivers) to the "
@@ -26,7 +31,14 @@ int main(int argc, char** argv) {
         ->required();
     app.add_option("--tls-cert", options.tlsCert, "TLS certificate chain (PEM)");
     app.add_option("--tls-key", options.tlsKey, "TLS private key (PEM)");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "ryn-server: %s\nRun with --help for more information.\n", e.what());
+        return kExitUsage;
+    }
 
     // Blocked before any thread starts, so every thread leaves them to the wait below.
     sigset_t stop;
@@ -41,7 +53,7 @@ int main(int argc, char** argv) {
         server.Shutdown();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ryn-server: %s\n", error.what());
-        return 1;
+        return kExitCannotStart;
     }
     return 0;
 }

@@ -77,10 +77,10 @@ struct Ran {
     std::string output;  // standard output and error
 };
 
-// Runs ryn in another process, with this process's environment (so the same server and token),
-// bounded by timeout(1).
-inline Ran RunRyn(const std::string& arguments) {
-    const std::string command = "timeout 30 " + BinaryDir() + "ryn " + arguments + " 2>&1";
+// Runs a built program in another process, with this process's environment (so the same server
+// and token), bounded by timeout(1).
+inline Ran RunProgram(const std::string& program, const std::string& arguments) {
+    const std::string command = "timeout 30 " + BinaryDir() + program + " " + arguments + " 2>&1";
     Ran ran;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -93,6 +93,10 @@ inline Ran RunRyn(const std::string& arguments) {
     const int status = ::pclose(pipe);
     ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return ran;
+}
+
+inline Ran RunRyn(const std::string& arguments) {
+    return RunProgram("ryn", arguments);
 }
 
 }  // namespace ryntest
