@@ -16,7 +16,8 @@ bool IsSet(const char* value) {
 
 }  // namespace
 
-std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder) {
+std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder,
+                                             DriverSearch search) {
     std::vector<std::string> folders;
     if (const char* path = std::getenv("RYN_DRIVER_PATH"); IsSet(path)) {
         std::string folder = path;
@@ -25,7 +26,7 @@ std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder) {
         }
         folders.push_back(folder);
     }
-    if (IsSet(std::getenv("RYN_REMOTE"))) {
+    if (search == DriverSearch::kModuleLibrary && IsSet(std::getenv("RYN_REMOTE"))) {
         folders.push_back(libraryFolder + kRemoteDriverFolder);
     }
     folders.emplace_back();
@@ -33,8 +34,14 @@ std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder) {
     return folders;
 }
 
-ryn::platform::LibraryHandle LoadDriverLibrary(const char* name) {
-    const std::string libraryFolder =
+ryn::platform::LibraryHandle LoadDriverLibrary(const char* name, DriverSearch search) {
+    const std::string binaryFolder =
         ryn::platform::DirectoryOfBinary(reinterpret_cast<const void*>(&LoadDriverLibrary));
-    return ryn::platform::LoadLibraryFromFolders(name, DriverSearchFolders(libraryFolder));
+    std::vector<std::string> folders = DriverSearchFolders(binaryFolder, search);
+    if (search == DriverSearch::kBoardsHere) {
+        // ryn-server is a program: installed, the library folder lies on the way from the
+        // programs' folder to it; in the build tree programs and library share one folder.
+        folders.push_back(binaryFolder + RYN_BIN_TO_LIB "/" + kSimDriverFolder);
+    }
+    return ryn::platform::LoadLibraryFromFolders(name, folders);
 }

@@ -13,10 +13,19 @@
 
 #include "Library.h"
 
+// Who searches: the module library, or ryn-server, which serves the boards beside it and so never
+// takes the network driver's folder (RYN_REMOTE may be set in its environment for other reasons).
+enum class DriverSearch { kModuleLibrary, kBoardsHere };
+
 // The folders in search order, each ending in "/"; "" stands for the system's library path.
 // libraryFolder is the folder of the module library itself.
-std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder);
+std::vector<std::string> DriverSearchFolders(const std::string& libraryFolder,
+                                             DriverSearch search = DriverSearch::kModuleLibrary);
 
 // Loads a carrier driver library ("RynDrv.dll") from the search folders of the binary that
 // contains this code.
-ryn::platform::LibraryHandle LoadDriverLibrary(const char* name);
+ryn::platform::LibraryHandle LoadDriverLibrary(const char* name,
+                                               DriverSearch search = DriverSearch::kModuleLibrary);
+
+// The export that marks a network carrier driver.
+inline constexpr const char* kRemoteDriverMark = "RynRemoteDriver";

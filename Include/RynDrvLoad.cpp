@@ -31,9 +31,9 @@ constexpr DriverExport<L> kExports[] = {
 
 }  // namespace
 
-CRynDrvLoad::CRynDrvLoad() {
+CRynDrvLoad::CRynDrvLoad(DriverSearch search) {
     try {
-        Load();
+        Load(search);
     } catch (RYNExc& error) {
         Unload();
         throw RYNExc(error);
@@ -44,11 +44,11 @@ CRynDrvLoad::~CRynDrvLoad() {
     Unload();
 }
 
-void CRynDrvLoad::Load() {
+void CRynDrvLoad::Load(DriverSearch search) {
     if (m_hLibrary != nullptr) {
         return;
     }
-    m_hLibrary = LoadDriverLibrary("RynDrv.dll");
+    m_hLibrary = LoadDriverLibrary("RynDrv.dll", search);
     if (m_hLibrary == nullptr) {
         ReportLoadFailure("RynDrv.dll");
         RYN_RAISE_TEXT(ryn::kErrDrvLoad, "Could not find RynDrv.dll");

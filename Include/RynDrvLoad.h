@@ -2,13 +2,14 @@
 // Loader of the PCI carrier driver library RynDrv.
 #pragma once
 
+#include "DriverSearch.h"
 #include "Library.h"
 #include "RynDrvApi.h"
 
 class CRynDrvLoad {
 public:
     // Loads "RynDrv.dll" and resolves its exports; a missing library or export throws.
-    CRynDrvLoad();
+    explicit CRynDrvLoad(DriverSearch search = DriverSearch::kModuleLibrary);
     virtual ~CRynDrvLoad();
     CRynDrvLoad(const CRynDrvLoad&) = delete;
     CRynDrvLoad& operator=(const CRynDrvLoad&) = delete;
@@ -30,6 +31,6 @@ public:
     PFN_RynSetHWStatusCallback RynSetHWStatusCallback = nullptr;
 
 private:
-    void Load();
+    void Load(DriverSearch search);
     void Unload();
 };

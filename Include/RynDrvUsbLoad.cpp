@@ -30,9 +30,9 @@ constexpr DriverExport<L> kExports[] = {
 
 }  // namespace
 
-CRynDrvUsbLoad::CRynDrvUsbLoad() {
+CRynDrvUsbLoad::CRynDrvUsbLoad(DriverSearch search) {
     try {
-        Load();
+        Load(search);
     } catch (RYNExc& error) {
         Unload();
         ryn::platform::ShowMessageBox(error.szText);
@@ -44,11 +44,11 @@ CRynDrvUsbLoad::~CRynDrvUsbLoad() {
     Unload();
 }
 
-void CRynDrvUsbLoad::Load() {
+void CRynDrvUsbLoad::Load(DriverSearch search) {
     if (m_hLibrary != nullptr) {
         return;
     }
-    m_hLibrary = LoadDriverLibrary("RynDrvUsb.dll");
+    m_hLibrary = LoadDriverLibrary("RynDrvUsb.dll", search);
     if (m_hLibrary == nullptr) {
         const uint32_t systemError = ryn::platform::LastError();
         ReportLoadFailure("RynDrvUsb.dll");

@@ -2,6 +2,7 @@
 // Loader of the USB carrier driver library RynDrvUsb.
 #pragma once
 
+#include "DriverSearch.h"
 #include "Library.h"
 #include "RynDrvApi.h"
 
@@ -9,7 +10,7 @@ class CRynDrvUsbLoad {
 public:
     // Loads "RynDrvUsb.dll" and resolves its exports. Any failure is shown in a message box and
     // then thrown; a missing library shows the system error code in a box of its own first.
-    CRynDrvUsbLoad();
+    explicit CRynDrvUsbLoad(DriverSearch search = DriverSearch::kModuleLibrary);
     virtual ~CRynDrvUsbLoad();
     CRynDrvUsbLoad(const CRynDrvUsbLoad&) = delete;
     CRynDrvUsbLoad& operator=(const CRynDrvUsbLoad&) = delete;
@@ -28,6 +29,6 @@ public:
     PFN_RynUsbGetDLLVer RynUsbGetDLLVer = nullptr;
 
 private:
-    void Load();
+    void Load(DriverSearch search);
     void Unload();
 };

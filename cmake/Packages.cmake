@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Debian packages from the install rules (tools/make-packages.sh builds them from the default
 # build, configured with the prefix /usr): the module library, its development files, the programs
-# with their data, and the simulated drivers.
+# with their data, the simulated drivers, and (with RYN_BUILD_REMOTE) ryn-server and the network
+# driver.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ryn7712)
 set(CPACK_PACKAGE_VENDOR Vantrel)
@@ -14,6 +15,9 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development programs simdrivers)
+if(RYN_BUILD_REMOTE)
+    list(APPEND CPACK_COMPONENTS_ALL server remotedriver)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
@@ -58,5 +62,22 @@ set(CPACK_COMPONENT_SIMDRIVERS_DESCRIPTION
     "Simulated carrier drivers for the FPGA module library\n"
     "Simulated PCI and USB carrier boards with a simulated module, which the module library\n"
     "finds last, after any vendor's drivers, so every program works without hardware.")
+
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME ryn7712-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS ryn7712-sim-drivers)
+set(CPACK_COMPONENT_SERVER_DESCRIPTION
+    "Network server for the carrier boards of FPGA converter modules\n"
+    "ryn-server runs on the machine with the carrier boards and serves their operations,\n"
+    "through the carrier drivers installed there, to the network carrier driver of clients\n"
+    "elsewhere. It listens on loopback unless told otherwise, needs TLS beyond it, and\n"
+    "refuses clients without its token. With a systemd unit.")
+
+set(CPACK_DEBIAN_REMOTEDRIVER_PACKAGE_NAME ryn7712-remote-driver)
+set(CPACK_DEBIAN_REMOTEDRIVER_PACKAGE_DEPENDS "${RYN_LIBRARY_PACKAGE} (= ${RYN_DEB_VERSION})")
+set(CPACK_COMPONENT_REMOTEDRIVER_DESCRIPTION
+    "Network carrier drivers for the FPGA module library\n"
+    "Builds of the PCI and USB carrier drivers that send every board operation to a\n"
+    "ryn-server elsewhere, which the module library takes when RYN_REMOTE=HOST:PORT is set,\n"
+    "so the programs drive boards on another machine unchanged.")
 
 include(CPack)

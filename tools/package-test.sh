@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-packages=(librynfpga2 librynfpga-dev ryn7712 ryn7712-sim-drivers)
+packages=(librynfpga2 librynfpga-dev ryn7712 ryn7712-sim-drivers ryn7712-server ryn7712-remote-driver)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export RYNSIM_STATE=off
@@ -53,6 +53,21 @@ status=0
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM Zentrim 2>&1) || status=$?
 [[ $status == 1 && $said == *"Zentrim: no display"* ]] ||
     fail "Zentrim without a display ended with $status: $said"
+
+# ryn on the boards of an installed ryn-server through the installed network driver, with a
+# token readable by its owner only; the server's unit is in place.
+[ -f /usr/lib/systemd/system/ryn-server.service ] || [ -f /lib/systemd/system/ryn-server.service ] ||
+    fail "no systemd unit for ryn-server"
+(umask 077 && echo "package-test-token" >"$work/token")
+ryn-server --listen 127.0.0.1:17712 --token-file "$work/token" 2>"$work/server.log" &
+server=$!
+for _ in $(seq 50); do grep -q listening "$work/server.log" && break; sleep 0.1; done
+remote=$(RYN_REMOTE=127.0.0.1:17712 RYN_REMOTE_TOKEN_FILE="$work/token" ryn boards)
+kill -TERM "$server"
+wait "$server" || fail "ryn-server did not end cleanly: $(cat "$work/server.log")"
+[[ $remote == *"Simulated PCI carrier 0"* ]] || fail "ryn through ryn-server: $remote"
+grep -q "client 127.0.0.1:.* connected to the PCI carrier" "$work/server.log" ||
+    fail "ryn-server logged no connection: $(cat "$work/server.log")"
 
 # A program of someone else's, with the installed development files.
 cp "$root/tests/install/consumer/"* "$work/"

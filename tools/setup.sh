@@ -6,6 +6,10 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev clang
           qt6-base-dev fonts-dejavu-core libcli11-dev nlohmann-json3-dev zlib1g-dev
           # the capture analysis's spectra
           libfftw3-dev
+          # ryn-server and the network carrier driver
+          libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
+          # the certificates of the TLS test
+          openssl
           # the clang build of CI, with its sanitizer runtimes
           clang libclang-rt-14-dev
           # the user guide, the man page, the desktop files' checks and the packages

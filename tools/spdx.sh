@@ -21,9 +21,9 @@ licence_of() {
 # The comment that carries the line in this kind of file; nothing for files that take none.
 comment_of() {
     case $1 in
-        *.cpp | *.h | *.h.in) echo '// %s' ;;
+        *.cpp | *.h | *.h.in | *.proto) echo '// %s' ;;
         *.sh | *.py | *.cmake | *.cmake.in | *.pc.in | CMakeLists.txt | */CMakeLists.txt | \
-            *.conf | *.supp | *.desktop | .ci/run | docs/completion/ryn) echo '# %s' ;;
+            *.conf | *.supp | *.desktop | *.service.in | .ci/run | docs/completion/ryn) echo '# %s' ;;
         *.lua) echo '-- %s' ;;
         *.css) echo '/* %s */' ;;
         *.svg | *.xml.in) echo '<!-- %s -->' ;;

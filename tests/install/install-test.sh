@@ -47,6 +47,23 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ZENTRIM_REGISTRY="$w
 [[ $status == 1 && $said == *"Zentrim: no display"* ]] ||
     fail "Zentrim without a display ended with $status: $said"
 
+# ryn-server from the prefix finds the installed simulated drivers; ryn, with RYN_REMOTE, the
+# installed network driver, and reaches the server's board through it.
+if [ -x "$prefix/bin/ryn-server" ]; then
+    (umask 077 && echo "install-test-token" >"$work/token")
+    "$prefix/bin/ryn-server" --listen 127.0.0.1:0 --token-file "$work/token" 2>"$work/server.log" &
+    server=$!
+    for _ in $(seq 100); do grep -q listening "$work/server.log" && break; sleep 0.1; done
+    address=$(sed -n 's/.*listening on \([^ ]*\) .*/\1/p' "$work/server.log")
+    remote=$(RYN_REMOTE=$address RYN_REMOTE_TOKEN_FILE=$work/token "$prefix/bin/ryn" boards 2>&1) ||
+        true
+    kill -TERM "$server"
+    wait "$server" || fail "ryn-server did not end cleanly: $(cat "$work/server.log")"
+    [[ $remote == *"Simulated PCI carrier 0"* ]] || fail "ryn through ryn-server said: $remote"
+    grep -q "client 127.0.0.1:.* connected to the PCI carrier" "$work/server.log" ||
+        fail "ryn-server logged no connection: $(cat "$work/server.log")"
+fi
+
 # A program of someone else's, with the library's CMake package and with pkg-config.
 cp "$source/tests/install/consumer/"* "$work/"
 cmake -S "$work" -B "$work/consumer-build" -DCMAKE_CXX_COMPILER="$cxx" \

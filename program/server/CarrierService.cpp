@@ -1,0 +1,638 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CarrierService.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "RemoteLimits.h"
+#include "RynErrorCodes.h"
+#include "TokenFile.h"
+
+namespace rynserver {
+
+namespace {
+
+constexpr const char* kRynSourceFile = "CarrierService.cpp";
+constexpr uint32_t kErrDriverException = 0x000B0008;
+// How long the end of a session cancels the calls its boards have in flight before it gives up
+// on them (and keeps their driver open rather than pull it away under them).
+constexpr auto kCancelPatience = std::chrono::seconds(5);
+
+using namespace ryn::remote;
+
+std::string NewSessionId() {
+    unsigned char bytes[16];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got > 0) {
+            filled += static_cast<size_t>(got);
+        }
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += kHex[b >> 4];
+        id += kHex[b & 15];
+    }
+    return id;
+}
+
+// "ipv4:127.0.0.1:40000" -> "127.0.0.1:40000"; "ipv6:%5B::1%5D:40000" -> "[::1]:40000".
+std::string PeerAddress(const std::string& peer) {
+    std::string address = peer.substr(peer.find(':') + 1);
+    for (const auto& [from, to] : {std::pair{"%5B", "["}, std::pair{"%5D", "]"}}) {
+        for (size_t at; (at = address.find(from)) != std::string::npos;) {
+            address.replace(at, 3, to);
+        }
+    }
+    return address;
+}
+
+void Fill(Error& error, const RYNExc& record) {
+    error.set_code(record.nCode);
+    error.set_line(record.nLine);
+    error.set_file(record.szFile);
+    error.set_addition(record.nAddition);
+    error.set_text(record.szText);
+}
+
+grpc::Status Refused(const char* why) {
+    return {grpc::StatusCode::UNAUTHENTICATED, std::string("refused: ") + why};
+}
+
+grpc::Status UnknownSession() {
+    return {grpc::StatusCode::UNAUTHENTICATED, "no such session (the server ended it)"};
+}
+
+// Buffers are kept for the next read or transfer only up to a size, so one huge read holds
+// nothing afterwards.
+constexpr size_t kKeptBufferBytes = 16 << 20;
+
+struct ReadResult {
+    const uint8_t* data = nullptr;
+    uint32_t bytes = 0;
+    std::unique_ptr<uint8_t[]> owned;
+    size_t ownedBytes = 0;
+};
+
+std::unique_ptr<uint8_t[]> Buffer(uint32_t bytes) {
+    return std::unique_ptr<uint8_t[]>(new uint8_t[bytes == 0 ? 1 : bytes]);
+}
+
+// The session's spare buffer when it is large enough, else a new one.
+std::unique_ptr<uint8_t[]> TakeBuffer(Session& session, uint32_t bytes, size_t& got) {
+    std::lock_guard lock(session.mutex);
+    if (session.spare && session.spareBytes >= bytes) {
+        got = session.spareBytes;
+        return std::move(session.spare);
+    }
+    got = bytes;
+    return Buffer(bytes);
+}
+
+void GiveBack(Session& session, std::unique_ptr<uint8_t[]> buffer, size_t bytes) {
+    std::lock_guard lock(session.mutex);
+    if (buffer && bytes <= kKeptBufferBytes && bytes >= session.spareBytes) {
+        session.spare = std::move(buffer);
+        session.spareBytes = bytes;
+    }
+}
+
+// Cancels every link of the session's boards, for its end; failures have nobody to go to.
+void CancelEverything(Session& session) {
+    std::vector<std::pair<BoardRef, std::vector<uint32_t>>> boards;
+    {
+        std::lock_guard lock(session.mutex);
+        for (const auto& [index, ref] : session.boards) {
+            std::vector<uint32_t> channels;
+            for (const auto& [id, transfer] : session.transfers) {
+                if (transfer.index == index && transfer.kind == kRynTransferChannel) {
+                    channels.push_back(transfer.channel);
+                }
+            }
+            boards.emplace_back(ref, channels);
+        }
+    }
+    const auto attempt = [](auto&& cancel) {
+        try {
+            cancel();
+        } catch (...) {
+        }
+    };
+    for (const auto& board : boards) {
+        const BoardRef& ref = board.first;
+        if (ref.pci != nullptr) {
+            attempt([&] { ref.pci->ComportCancel(0); });
+            attempt([&] { ref.pci->Cancel(kRynTransferQlk, 0); });
+            for (uint32_t channel : board.second) {
+                attempt([&] { ref.pci->Cancel(kRynTransferChannel, channel); });
+            }
+        }
+        if (ref.usb != nullptr) {
+            attempt([&] { ref.usb->Cancel(); });
+        }
+    }
+}
+
+// The board of the session at the call's index; a board the session did not open is refused.
+BoardRef BoardOf(Session& session, uint32_t index) {
+    std::lock_guard lock(session.mutex);
+    const auto found = session.boards.find(index);
+    if (found == session.boards.end()) {
+        RYN_RAISE(ryn::kErrDriverParameter);
+    }
+    return found->second;
+}
+
+IRynBoard* PciBoard(const BoardRef& ref) {
+    if (ref.pci == nullptr) {
+        RYN_RAISE(ryn::kErrDriverParameter);
+    }
+    return ref.pci;
+}
+
+IRynUsbBoard* UsbBoard(const BoardRef& ref) {
+    if (ref.usb == nullptr) {
+        RYN_RAISE(ryn::kErrDriverParameter);
+    }
+    return ref.usb;
+}
+
+ServerTransfer& TransferOf(Session& session, uint64_t handle) {
+    std::lock_guard lock(session.mutex);
+    const auto found = session.transfers.find(handle);
+    if (found == session.transfers.end()) {
+        RYN_RAISE(ryn::kErrDriverParameter);
+    }
+    return found->second;
+}
+
+void CheckRange(const ServerTransfer& transfer, uint32_t offset, uint32_t bytes) {
+    if (offset > transfer.bytes || bytes > transfer.bytes - offset) {
+        RYN_RAISE(ryn::kErrDriverParameter);
+    }
+}
+
+// One board operation on the driver beside the boards. written holds a write's bytes; a read's
+// bytes are left in read. Board information and counts need no board of the session's own.
+void Operate(Session& session, const Call& call, const std::string& written, ReadResult& read,
+             Reply& reply) {
+    LocalCarrier& carrier = session.Carrier();
+    const uint32_t index = call.index();
+    const auto checkWritten = [&] {
+        if (written.size() != call.bytes()) {
+            RYN_RAISE(ryn::kErrDriverParameter);
+        }
+    };
+    switch (call.operation()) {
+        case BOARD_COUNT:
+            reply.set_result(carrier.BoardCount());
+            return;
+        case BOARD_INDEX:
+            reply.set_result(carrier.BoardIndex(index));
+            return;
+        case BOARD_INFO: {
+            RynBoardInfo info{};
+            const bool found = carrier.BoardInfo(index, &info);
+            reply.set_result(found ? 1 : 0);
+            BoardInfo* out = reply.mutable_info();
+            out->set_type(info.nType);
+            out->set_index(info.nIndex);
+            out->set_serial(info.nSerial);
+            out->set_firmware(info.nFirmware);
+            out->set_name(std::string(info.szName, strnlen(info.szName, sizeof info.szName)));
+            return;
+        }
+        default:
+            break;
+    }
+    const BoardRef ref = BoardOf(session, index);
+    switch (call.operation()) {
+        case RESET_MODULE:
+            if (ref.usb != nullptr) {
+                ref.usb->Reset();
+            } else {
+                PciBoard(ref)->ResetModule();
+            }
+            return;
+        case RESET_CARRIER:
+            PciBoard(ref)->ResetCarrier();
+            return;
+        case COMPORT_CANCEL:
+            PciBoard(ref)->ComportCancel(0);
+            return;
+        case USB_CANCEL:
+            UsbBoard(ref)->Cancel();
+            return;
+        case CANCEL:
+            PciBoard(ref)->Cancel(call.kind(), call.channel());
+            return;
+        case COMPORT_WRITE:
+            checkWritten();
+            PciBoard(ref)->ComportWrite(written.data(), call.bytes());
+            return;
+        case USB_WRITE:
+            checkWritten();
+            UsbBoard(ref)->Write(written.data(), call.bytes());
+            return;
+        case COMPORT_READ:
+        case USB_READ:
+            read.owned = TakeBuffer(session, call.bytes(), read.ownedBytes);
+            read.data = read.owned.get();
+            if (call.operation() == COMPORT_READ) {
+                PciBoard(ref)->ComportRead(read.owned.get(), call.bytes());
+            } else {
+                UsbBoard(ref)->Read(read.owned.get(), call.bytes());
+            }
+            read.bytes = call.bytes();
+            return;
+        case ALLOCATE_BUFFER: {
+            uint32_t out = 0;
+            void* address = PciBoard(ref)->AllocateBuffer(call.bytes(), 0, 0, &out);
+            if (address != nullptr) {
+                std::lock_guard lock(session.mutex);
+                const uint64_t handle = session.nextHandle++;
+                session.buffers[handle] = {index, address, call.bytes()};
+                reply.set_handle(handle);
+            }
+            return;
+        }
+        case FREE_BUFFER: {
+            DriverBuffer buffer;
+            {
+                std::lock_guard lock(session.mutex);
+                const auto found = session.buffers.find(call.handle());
+                if (found == session.buffers.end()) {
+                    RYN_RAISE(ryn::kErrDriverParameter);
+                }
+                buffer = found->second;
+            }
+            PciBoard(ref)->FreeBuffer(buffer.address);
+            std::lock_guard lock(session.mutex);
+            session.buffers.erase(call.handle());
+            return;
+        }
+        case OPEN_TRANSFER: {
+            ServerTransfer transfer;
+            transfer.index = index;
+            transfer.kind = call.kind();
+            transfer.channel = call.channel();
+            transfer.bytes = call.bytes();
+            if (call.handle() != 0) {
+                std::lock_guard lock(session.mutex);
+                const auto found = session.buffers.find(call.handle());
+                if (found == session.buffers.end() || found->second.bytes < call.bytes()) {
+                    RYN_RAISE(ryn::kErrDriverParameter);
+                }
+                transfer.data = static_cast<uint8_t*>(found->second.address);
+            } else {
+                transfer.owned = TakeBuffer(session, call.bytes(), transfer.ownedBytes);
+                transfer.data = transfer.owned.get();
+            }
+            transfer.handle = PciBoard(ref)->OpenTransfer(call.kind(), call.channel(),
+                                                          transfer.data, call.bytes());
+            std::lock_guard lock(session.mutex);
+            const uint64_t handle = session.nextHandle++;
+            session.transfers[handle] = std::move(transfer);
+            reply.set_handle(handle);
+            return;
+        }
+        case CLOSE_TRANSFER: {
+            ServerTransfer& transfer = TransferOf(session, call.handle());
+            PciBoard(ref)->CloseTransfer(transfer.handle);
+            std::unique_ptr<uint8_t[]> buffer = std::move(transfer.owned);
+            const size_t bytes = transfer.ownedBytes;
+            {
+                std::lock_guard lock(session.mutex);
+                session.transfers.erase(call.handle());
+            }
+            GiveBack(session, std::move(buffer), bytes);
+            return;
+        }
+        case TRANSFER_READ: {
+            const ServerTransfer& transfer = TransferOf(session, call.handle());
+            CheckRange(transfer, call.offset(), call.bytes());
+            PciBoard(ref)->TransferRead(transfer.handle, call.offset(), call.bytes());
+            read.data = transfer.data + call.offset();
+            read.bytes = call.bytes();
+            return;
+        }
+        case TRANSFER_WRITE: {
+            const ServerTransfer& transfer = TransferOf(session, call.handle());
+            CheckRange(transfer, call.offset(), call.bytes());
+            checkWritten();
+            std::memcpy(transfer.data + call.offset(), written.data(), written.size());
+            PciBoard(ref)->TransferWrite(transfer.handle, call.offset(), call.bytes());
+            return;
+        }
+        default:
+            RYN_RAISE(ryn::kErrDriverParameter);
+    }
+}
+
+// Runs the operation with its failure, whatever it was, going back as an error record.
+void Run(Session& session, const Call& call, const std::string& written, ReadResult& read,
+         Reply& reply) {
+    try {
+        Operate(session, call, written, read, reply);
+    } catch (RYNExc& error) {
+        Fill(*reply.mutable_error(), error);
+    } catch (const std::exception& error) {
+        Fill(*reply.mutable_error(),
+             MakeRynError(kErrDriverException, kRynSourceFile, __LINE__, error.what()));
+    }
+}
+
+}  // namespace
+
+CarrierService::CarrierService(std::string tokenFile, Log log)
+    : m_strTokenFile(std::move(tokenFile)), m_fnLog(std::move(log)) {
+    for (LocalCarrier* carrier : {&m_pci, &m_usb}) {
+        if (carrier->LoadFailure()) {
+            m_fnLog(std::string("ryn-server: ") + carrier->Name() +
+                    " carrier driver: " + carrier->LoadFailure()->szText);
+        }
+        carrier->SetNotify([this, carrier](bool refresh, uint32_t status) {
+            std::lock_guard lock(m_csSessions);
+            for (const auto& [id, session] : m_sessions) {
+                if (&session->Carrier() == carrier) {
+                    std::lock_guard sessionLock(session->mutex);
+                    session->notices.push_back({refresh, status});
+                    session->changed.notify_all();
+                }
+            }
+        });
+    }
+}
+
+CarrierService::~CarrierService() {
+    EndAll("server stopped");
+}
+
+LocalCarrier& CarrierService::CarrierOf(Carrier carrier) {
+    return carrier == CARRIER_USB ? m_usb : m_pci;
+}
+
+grpc::Status CarrierService::Open(grpc::ServerContext* context, const OpenRequest* request,
+                                  OpenReply* reply) {
+    const std::string peer = PeerAddress(context->peer());
+    // Read at every open: a token replaced in the file refuses every client that still has the
+    // old one.
+    std::string expected;
+    try {
+        expected = ReadTokenFile(m_strTokenFile);
+    } catch (const std::exception& error) {
+        m_fnLog("ryn-server: client " + peer + " refused: " + error.what());
+        return Refused("the server has no usable token");
+    }
+    if (request->token().empty()) {
+        m_fnLog("ryn-server: client " + peer + " refused: no token");
+        return Refused("no token");
+    }
+    if (!SameToken(request->token(), expected)) {
+        m_fnLog("ryn-server: client " + peer + " refused: wrong token");
+        return Refused("wrong token");
+    }
+    LocalCarrier& carrier = CarrierOf(request->carrier());
+    if (carrier.LoadFailure()) {
+        return {grpc::StatusCode::FAILED_PRECONDITION, carrier.LoadFailure()->szText};
+    }
+    // Outside the sessions' lock: a driver's open may wait (for a module another program holds).
+    const int result = carrier.Open();
+    reply->set_result(result);
+    if (result != 0) {
+        return grpc::Status::OK;
+    }
+    auto session = std::make_shared<Session>(NewSessionId(), carrier, peer);
+    bool added = false;
+    {
+        std::lock_guard lock(m_csSessions);
+        if (!m_bStopping) {
+            m_sessions[session->Id()] = session;
+            added = true;
+        }
+    }
+    if (!added) {
+        carrier.Close();
+        return {grpc::StatusCode::UNAVAILABLE, "the server is shutting down"};
+    }
+    reply->set_session(session->Id());
+    m_fnLog("ryn-server: client " + peer + " connected to the " + carrier.Name() + " carrier");
+    return grpc::Status::OK;
+}
+
+std::shared_ptr<Session> CarrierService::Find(const std::string& id) {
+    std::lock_guard lock(m_csSessions);
+    const auto found = m_sessions.find(id);
+    return found != m_sessions.end() ? found->second : nullptr;
+}
+
+void CarrierService::End(const std::shared_ptr<Session>& session, const std::string& reason) {
+    {
+        std::lock_guard lock(m_csSessions);
+        m_sessions.erase(session->Id());
+    }
+    {
+        std::lock_guard lock(session->mutex);
+        if (session->ended) {
+            return;
+        }
+        session->ended = true;
+    }
+    session->changed.notify_all();
+    const auto giveUp = std::chrono::steady_clock::now() + kCancelPatience;
+    while (session->inFlight > 0 && std::chrono::steady_clock::now() < giveUp) {
+        CancelEverything(*session);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (session->inFlight > 0) {
+        m_fnLog("ryn-server: client " + session->Peer() + ": calls in flight did not end");
+        return;
+    }
+    // What the client left open would refuse the next client's transfers on the same links.
+    std::lock_guard lock(session->mutex);
+    for (auto& [id, transfer] : session->transfers) {
+        try {
+            session->boards[transfer.index].pci->CloseTransfer(transfer.handle);
+        } catch (...) {
+        }
+    }
+    session->transfers.clear();
+    for (auto& [id, buffer] : session->buffers) {
+        try {
+            session->boards[buffer.index].pci->FreeBuffer(buffer.address);
+        } catch (...) {
+        }
+    }
+    session->buffers.clear();
+    {
+        std::lock_guard sessionsLock(m_csSessions);
+        std::erase_if(m_owners, [&](const auto& owner) { return owner.second == session; });
+    }
+    session->boards.clear();
+    session->Carrier().Close();
+    m_fnLog("ryn-server: client " + session->Peer() + " " + reason);
+}
+
+void CarrierService::EndAll(const std::string& reason) {
+    std::map<std::string, std::shared_ptr<Session>> sessions;
+    {
+        std::lock_guard lock(m_csSessions);
+        m_bStopping = true;
+        sessions = m_sessions;
+    }
+    for (const auto& [id, session] : sessions) {
+        End(session, reason);
+    }
+}
+
+void CarrierService::OpenBoard(const std::shared_ptr<Session>& session, uint32_t index,
+                               Reply& reply) {
+    LocalCarrier& carrier = session->Carrier();
+    std::lock_guard lock(m_csSessions);
+    const auto key = std::pair{carrier.Kind(), index};
+    if (const auto owner = m_owners.find(key);
+        owner != m_owners.end() && owner->second != session) {
+        reply.set_owner(owner->second->Peer());
+        return;
+    }
+    BoardRef ref;
+    if (carrier.Kind() == CarrierKind::kPci) {
+        ref.pci = carrier.OpenPciBoard(index);
+    } else {
+        ref.usb = carrier.OpenUsbBoard(index);
+    }
+    if (ref.pci == nullptr && ref.usb == nullptr) {
+        return;
+    }
+    m_owners[key] = session;
+    std::lock_guard sessionLock(session->mutex);
+    session->boards[index] = ref;
+    reply.set_result(1);
+}
+
+grpc::Status CarrierService::Unary(grpc::ServerContext*, const Call* call, Reply* reply) {
+    const std::shared_ptr<Session> session = Find(call->session());
+    if (!session) {
+        return UnknownSession();
+    }
+    if (call->operation() == CLOSE_DRIVER) {
+        End(session, "closed the " + std::string(session->Carrier().Name()) + " carrier");
+        return grpc::Status::OK;
+    }
+    if (call->operation() == OPEN_BOARD) {
+        OpenBoard(session, call->index(), *reply);
+        return grpc::Status::OK;
+    }
+    InFlight counted(*session);
+    ReadResult unused;
+    Run(*session, *call, call->data(), unused, *reply);
+    return grpc::Status::OK;
+}
+
+grpc::Status CarrierService::Read(grpc::ServerContext*, const Call* call,
+                                  grpc::ServerWriter<Reply>* writer) {
+    const std::shared_ptr<Session> session = Find(call->session());
+    if (!session) {
+        return UnknownSession();
+    }
+    InFlight counted(*session);
+    ReadResult read;
+    Reply reply;
+    if (call->operation() != COMPORT_READ && call->operation() != USB_READ &&
+        call->operation() != TRANSFER_READ) {
+        Fill(*reply.mutable_error(),
+             MakeRynError(ryn::kErrDriverParameter, kRynSourceFile, __LINE__));
+    } else {
+        Run(*session, *call, {}, read, reply);
+    }
+    if (reply.has_error()) {
+        writer->Write(reply);
+        return grpc::Status::OK;
+    }
+    grpc::Status status = grpc::Status::OK;
+    for (uint32_t sent = 0; sent < read.bytes;) {
+        const size_t block = std::min<size_t>(kBlockBytes, read.bytes - sent);
+        // Assigned into the same string each time, so its memory is reused.
+        reply.mutable_data()->assign(reinterpret_cast<const char*>(read.data) + sent, block);
+        if (!writer->Write(reply)) {
+            status = {grpc::StatusCode::CANCELLED, "the client has gone"};
+            break;
+        }
+        sent += static_cast<uint32_t>(block);
+    }
+    GiveBack(*session, std::move(read.owned), read.ownedBytes);
+    return status;
+}
+
+grpc::Status CarrierService::Write(grpc::ServerContext*, grpc::ServerReader<Call>* reader,
+                                   Reply* reply) {
+    Call call;
+    if (!reader->Read(&call)) {
+        return {grpc::StatusCode::INVALID_ARGUMENT, "a write without its operation"};
+    }
+    const std::shared_ptr<Session> session = Find(call.session());
+    if (!session) {
+        return UnknownSession();
+    }
+    InFlight counted(*session);
+    if (call.operation() != COMPORT_WRITE && call.operation() != USB_WRITE &&
+        call.operation() != TRANSFER_WRITE) {
+        return {grpc::StatusCode::INVALID_ARGUMENT, "not a write"};
+    }
+    // Gathered whole first: the driver takes a write in one call, as the client made it.
+    std::string written = std::move(*call.mutable_data());
+    written.reserve(call.bytes());
+    Call block;
+    while (written.size() < call.bytes() && reader->Read(&block)) {
+        if (block.data().size() > call.bytes() - written.size()) {
+            return {grpc::StatusCode::INVALID_ARGUMENT, "more bytes than the write has"};
+        }
+        written += block.data();
+    }
+    if (written.size() != call.bytes()) {
+        return {grpc::StatusCode::CANCELLED, "the write ended early"};
+    }
+    ReadResult unused;
+    Run(*session, call, written, unused, *reply);
+    return grpc::Status::OK;
+}
+
+grpc::Status CarrierService::Watch(grpc::ServerContext* context, const WatchRequest* request,
+                                   grpc::ServerWriter<Notice>* writer) {
+    const std::shared_ptr<Session> session = Find(request->session());
+    if (!session) {
+        return UnknownSession();
+    }
+    std::unique_lock lock(session->mutex);
+    for (;;) {
+        session->changed.wait_for(lock, std::chrono::milliseconds(200),
+                                  [&] { return session->ended || !session->notices.empty(); });
+        if (session->ended) {
+            return grpc::Status::OK;
+        }
+        bool delivered = true;
+        while (!session->notices.empty() && delivered) {
+            const SessionNotice next = session->notices.front();
+            session->notices.pop_front();
+            Notice notice;
+            notice.set_kind(next.refresh ? Notice::REFRESH : Notice::STATUS);
+            notice.set_status(next.status);
+            lock.unlock();
+            delivered = writer->Write(notice);
+            lock.lock();
+        }
+        if (!delivered || context->IsCancelled()) {
+            lock.unlock();
+            End(session, "disconnected");
+            return grpc::Status::CANCELLED;
+        }
+    }
+}
+
+}  // namespace rynserver

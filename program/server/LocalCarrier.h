@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One carrier's driver beside the boards, as ryn-server loads it: found by name as the module
+// library finds it, but never the network driver. Every client session's driver open counts; the
+// driver itself is opened by the first and closed by the last, since a driver's open rebuilds the
+// board objects that other sessions hold.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "RynDrvLoad.h"
+#include "RynDrvUsbLoad.h"
+#include "RynExc.h"
+
+namespace rynserver {
+
+enum class CarrierKind { kPci, kUsb };
+
+class LocalCarrier {
+public:
+    explicit LocalCarrier(CarrierKind kind);
+    LocalCarrier(const LocalCarrier&) = delete;
+    LocalCarrier& operator=(const LocalCarrier&) = delete;
+
+    CarrierKind Kind() const { return m_eKind; }
+    const char* Name() const { return m_eKind == CarrierKind::kPci ? "PCI" : "USB"; }
+    // Why the driver could not be loaded, when it could not.
+    const std::optional<RYNExc>& LoadFailure() const { return m_loadFailure; }
+
+    // Called with the driver's notifications (true: refresh, false: status with its word), from
+    // the driver's thread; set before any open.
+    void SetNotify(std::function<void(bool refresh, uint32_t status)> notify) {
+        m_fnNotify = std::move(notify);
+    }
+
+    // The driver's open result (0 opened); a failed open counts nothing.
+    int Open();
+    void Close();
+
+    int BoardCount();
+    int BoardIndex(uint32_t n);
+    // Throws what the driver throws (a board that has gone).
+    bool BoardInfo(uint32_t index, RynBoardInfo* info);
+    IRynBoard* OpenPciBoard(uint32_t index);
+    IRynUsbBoard* OpenUsbBoard(uint32_t index);
+
+private:
+    const CarrierKind m_eKind;
+    std::unique_ptr<CRynDrvLoad> m_pPci;
+    std::unique_ptr<CRynDrvUsbLoad> m_pUsb;
+    std::optional<RYNExc> m_loadFailure;
+    std::function<void(bool refresh, uint32_t status)> m_fnNotify;
+    std::mutex m_csOpen;
+    int m_nOpens = 0;
+};
+
+}  // namespace rynserver
