@@ -30,9 +30,19 @@ public:
           m_begin(shape.skipBytes),
           m_end(shape.skipBytes + shape.elements * shape.UnitBytes()) {}
 
-    // each(units, count) takes `count` whole units laid out one after the other.
+    template <typename EachUnit>
+    void Walk(uint64_t offset, const uint8_t* data, size_t bytes, EachUnit&& each) {
+        WalkRuns(offset, data, bytes, [&each, this](const uint8_t* units, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                each(units + i * m_unit);
+            }
+        });
+    }
+
+    // The same a run at a time: each(units, count) takes `count` whole units laid out one after
+    // the other, for writers that do better with many at once.
     template <typename EachRun>
-    void Walk(uint64_t offset, const uint8_t* data, size_t bytes, EachRun&& each) {
+    void WalkRuns(uint64_t offset, const uint8_t* data, size_t bytes, EachRun&& each) {
         const uint64_t from = std::max(offset, m_begin);
         const uint64_t to = std::min(offset + bytes, m_end);
         if (from >= to) {
@@ -184,7 +194,7 @@ public:
         const size_t size = m_shape.elementBytes;
         const size_t unit = m_shape.UnitBytes();
         // Each channel's lines of a run at a time, as many as its block has room for.
-        m_walker.Walk(offset, data, bytes, [&](const uint8_t* units, size_t count) {
+        m_walker.WalkRuns(offset, data, bytes, [&](const uint8_t* units, size_t count) {
             for (size_t c = 0; c < m_texts.size(); ++c) {
                 TextBlock& text = *m_texts[c];
                 for (size_t done = 0; done < count;) {
@@ -235,17 +245,13 @@ public:
 
     void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
         const size_t size = m_shape.elementBytes;
-        const size_t unit = m_shape.UnitBytes();
-        m_walker.Walk(offset, data, bytes, [&](const uint8_t* units, size_t count) {
-            for (size_t u = 0; u < count; ++u) {
-                for (size_t c = 0; c < m_shape.channels; ++c) {
-                    // The value's line end becomes the column's separator or the row's end.
-                    char* end =
-                        m_element.Lines(m_text.Reserve(), units + u * unit + c * size, unit, 1) -
-                        ryn::text::kLineEndBytes;
-                    *end++ = c + 1 < m_shape.channels ? ',' : '\n';
-                    m_text.Commit(end);
-                }
+        m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
+            for (size_t c = 0; c < m_shape.channels; ++c) {
+                // The value's line end becomes the column's separator or the row's end.
+                char* end = m_element.Lines(m_text.Reserve(), unit + c * size, size, 1) -
+                            ryn::text::kLineEndBytes;
+                *end++ = c + 1 < m_shape.channels ? ',' : '\n';
+                m_text.Commit(end);
             }
         });
     }

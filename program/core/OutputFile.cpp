@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the system's own limit on a chain of links
 constexpr size_t kBlockBytes = 64 * 1024;
-// A new file goes to the disk in windows of this size as it is written.
-constexpr uint64_t kWriteBackBytes = 8 << 20;
 
 // "dir/" of "dir/name", "" of "name".
 std::string FolderOf(const std::string& path) {
@@ -68,8 +66,6 @@ bool OutputFile::Open(const std::string& path) {
     Abandon();
     m_failed = false;
     m_error.clear();
-    m_written = 0;
-    m_handedOn = 0;
     if (const int error = FinalTarget(path, &m_target); error != 0) {
         return Fail(error);
     }
@@ -118,31 +114,7 @@ bool OutputFile::Write(std::span<const uint8_t> bytes) {
         at += written;
         left -= static_cast<size_t>(written);
     }
-    m_written += bytes.size();
-    HandOnWritten();
     return true;
-}
-
-// The new file's bytes are sent to the disk a window at a time while the writer goes on, rather
-// than all at the commit: the disk works while the next bytes are made, the commit's flush finds
-// little left, and the file's unwritten pages in the cache stay at two windows whatever its size
-// (a cache full of them would stall this writer and every other one on the machine). Waiting for
-// the window before the last one keeps that bound. Failures are not reported here: the commit's
-// flush reports them.
-void OutputFile::HandOnWritten() {
-    if (m_beside.empty()) {
-        return;  // a device or a fifo: nothing of a file to send
-    }
-    while (m_written - m_handedOn >= kWriteBackBytes) {
-        const auto start = static_cast<off_t>(m_handedOn);
-        (void)::sync_file_range(m_fd, start, kWriteBackBytes, SYNC_FILE_RANGE_WRITE);
-        if (m_handedOn >= kWriteBackBytes) {
-            (void)::sync_file_range(
-                m_fd, start - static_cast<off_t>(kWriteBackBytes), kWriteBackBytes,
-                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        }
-        m_handedOn += kWriteBackBytes;
-    }
 }
 
 bool OutputFile::Commit() {

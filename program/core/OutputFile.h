@@ -38,13 +38,10 @@ public:
 
 private:
     bool Fail(int error);
-    void HandOnWritten();
 
     int m_fd = -1;
-    uint64_t m_written = 0;   // bytes written to the new file
-    uint64_t m_handedOn = 0;  // of them, those whose write to the disk has been started
-    std::string m_target;     // the file written in the end, links followed
-    std::string m_beside;     // the new file beside it; empty when the target is written directly
+    std::string m_target;  // the file written in the end, links followed
+    std::string m_beside;  // the new file beside it; empty when the target is written directly
     std::string m_error;
     bool m_failed = false;
 };

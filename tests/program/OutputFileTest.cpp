@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -86,26 +85,6 @@ TEST_F(OutputFileTest, ARegularFileIsReplacedAtTheCommitAndKeepsItsMode) {
     ::umask(oldMask);
     EXPECT_EQ(fs::status(PathOf("fresh.raw")).permissions(), fs::perms(0640));
     EXPECT_EQ(ReadFile("fresh.raw"), "");
-}
-
-// A file of several of the windows in which it goes to the disk as it is written, in blocks that
-// cut them anywhere, and reused for a second file: each holds exactly its own bytes.
-TEST_F(OutputFileTest, ALargeFileHoldsEveryByteWrittenWhateverTheBlocks) {
-    OutputFile file;
-    for (const size_t total : {(size_t{25} << 20) + 7, size_t{9} << 20}) {
-        std::string bytes(total, '\0');
-        for (size_t i = 0; i < total; ++i) {
-            bytes[i] = static_cast<char>(i * 2654435761u >> 13);
-        }
-        ASSERT_TRUE(file.Open(PathOf("large.raw"))) << file.Error();
-        for (size_t at = 0, block = 1; at < total; at += block, block = block * 3 + 1) {
-            block = std::min(block, total - at);
-            ASSERT_TRUE(file.Write(Bytes(bytes.substr(at, block))));
-        }
-        ASSERT_TRUE(file.Commit()) << file.Error();
-        EXPECT_TRUE(ReadFile("large.raw") == bytes) << total;
-    }
-    EXPECT_EQ(Entries(), (std::set<std::string>{"large.raw"}));
 }
 
 TEST_F(OutputFileTest, AFileThatFailsLeavesTheRealNameAsItWas) {
