@@ -8,6 +8,7 @@
 #include <span>
 
 #include "AcquisitionFiles.h"
+#include "BackgroundWrite.h"
 #include "DecimalText.h"
 #include "OutputFile.h"
 #include "RynErrorCodes.h"
@@ -82,15 +83,17 @@ private:
 // table line.
 constexpr size_t kLineRoom = ryn::text::kMaxSampleBytes + 1;
 
-// Text gathered in one block and handed to the file whole.
+// Text gathered in one block and handed to the file whole. The file takes a full block on a
+// thread of its own while the next one is made in a second block.
 class TextBlock {
 public:
-    explicit TextBlock(OutputFile& file) : m_file(file), m_text(kTextBlockBytes) {}
+    explicit TextBlock(OutputFile& file)
+        : m_text(kTextBlockBytes), m_writing(kTextBlockBytes), m_write(file) {}
 
     // Room for one more line.
     char* Reserve() {
         if (m_text.size() - m_used < kLineRoom) {
-            Flush();
+            HandOn();
         }
         return m_text.data() + m_used;
     }
@@ -108,17 +111,26 @@ public:
             ++m_used;
         }
     }
+    // Everything appended is in the file (or its failure is) on return.
     void Flush() {
+        HandOn();
+        m_write.Wait();
+    }
+
+private:
+    void HandOn() {
         if (m_used != 0) {
-            m_file.Write(std::span(reinterpret_cast<const uint8_t*>(m_text.data()), m_used));
+            m_write.Wait();
+            m_text.swap(m_writing);
+            m_write.Start(std::span(reinterpret_cast<const uint8_t*>(m_writing.data()), m_used));
         }
         m_used = 0;
     }
 
-private:
-    OutputFile& m_file;
     std::vector<char> m_text;
+    std::vector<char> m_writing;  // the block the file is taking
     size_t m_used = 0;
+    BackgroundWrite m_write;  // last: waits for the block being written before the blocks go
 };
 
 // The lines of one channel's elements: samples of up to 16 bits (all but the Ryn427's) through the
