@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace ryn::text {
 
@@ -117,6 +118,37 @@ inline char* WriteSampleLine(char* out, const uint8_t* element, size_t size, uin
     const uint64_t mask = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
     return EndLine(WriteDecimal(out, value & mask));
 }
+
+// The lines of every value below 2^bits (bits up to 16), made once by WriteShortLine: an entry
+// holds a line's bytes in memory order and, in its eighth byte, which no line of five digits
+// reaches, the line's length. A line is then one load and one 8-byte store, with no division and
+// no branch on the number of digits; the bytes are WriteShortLine's own.
+class ShortLineTable {
+public:
+    static constexpr uint32_t kMaxBits = 16;
+
+    explicit ShortLineTable(uint32_t bits) : m_entries(size_t{1} << bits) {
+        for (uint32_t value = 0; value < m_entries.size(); ++value) {
+            char line[sizeof(uint64_t)] = {};
+            const char* end = WriteShortLine(line, value);
+            line[sizeof line - 1] = static_cast<char>(end - line);
+            std::memcpy(&m_entries[value], line, sizeof line);
+        }
+    }
+
+    // The line of a value below 2^bits. Writes 8 bytes at out; returns the end of the line.
+    char* Write(char* out, uint32_t value) const {
+        const uint64_t entry = m_entries[value];
+        std::memcpy(out, &entry, sizeof entry);
+        const auto length = std::endian::native == std::endian::little
+                                ? static_cast<size_t>(entry >> 56)
+                                : static_cast<size_t>(entry & 0xFF);
+        return out + length;
+    }
+
+private:
+    std::vector<uint64_t> m_entries;
+};
 
 // The element size of a sample width, as the capture files take them: 1, 2, 4 or 8 bytes.
 constexpr size_t ElementBytes(uint32_t bits) {

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated module keeping up with the library: a capture's delivery through the simulated
-// comport, of the default signal (copied from a table of one period) beside a signal that has no
-// short period (every sample computed, as every one was before) and the filling of the same
-// buffer (memset, the limit of anything that writes it); and a configuration stream received on
-// the comport (counted, checksummed, searched for its end word) beside the way it was received
-// before (gathered, searched byte by byte, checksummed bit by bit) and one read of every byte (the
-// limit of anything that looks at each).
+// comport, 14-bit words and 8-bit bytes, of the default signal (copied from a table of one period)
+// beside a signal that has no short period (every sample computed, as every one was before) and the
+// filling of the same buffer (memset, the limit of anything that writes it); and a configuration
+// stream received on the comport (counted, checksummed, searched for its end word) beside the way
+// it was received before (gathered, searched byte by byte, checksummed bit by bit) and one read of
+// every byte (the limit of anything that looks at each).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Library.h"
@@ -34,7 +35,7 @@ public:
         rynsim::SetFreshModulesConfigured(true);
         rynsim::SetTraceLimit(Carrier::kPci, 0, {.enabled = false});
         rynsim::SetCommandWordLimit(Carrier::kPci, 0, {.enabled = false});
-        m_hDriver = LoadLibraryByName((ryntest::BinaryDir() + "libRynDrv.so").c_str());
+        m_hDriver = LoadLibraryByName((ryntest::SimDriverDir() + "libRynDrv.so").c_str());
         ResolveFunction<PFN_RynOpen>(m_hDriver, "RynOpen")();
         m_pBoard = ResolveFunction<PFN_RynOpenBoard>(m_hDriver, "RynOpenBoard")(0);
     }
@@ -59,28 +60,41 @@ void SetBytes(benchmark::State& state, size_t bytes) {
 
 // ---- capture delivery ------------------------------------------------------------------------
 
-// Ryn412 two-channel capture read in 1 MiB blocks; argument 1: the default signal, 0: a sine of
+// A capture read in 1 MiB blocks: the Ryn412's two channels in 32-bit words (first argument 412)
+// or the Ryn479's channel I in bytes (479); second argument 1: the default signal, 0: a sine of
 // 0.013 cycles per sample, which repeats after no short period.
 void BM_CaptureDelivery(benchmark::State& state) {
     SimulatedDriver driver;
-    rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn412);
-    if (state.range(0) == 0) {
+    const bool ryn479 = state.range(0) == 479;
+    rynsim::SetModel(Carrier::kPci, 0, ryn479 ? rynsim::Model::kRyn479 : rynsim::Model::kRyn412);
+    if (state.range(1) == 0) {
         rynsim::SetSignal(Carrier::kPci, 0, {rynsim::Waveform::kSine, 0.013, 0.75, 0.0, 1});
     }
-    driver.WriteRegister(0x1C, 0x0300);
-    driver.WriteRegister(0, 0x0040);
-    driver.WriteRegister(0, 0x0000);
-    driver.WriteRegister(0x1C, 0x0308);
+    if (ryn479) {
+        driver.WriteRegister(0, 6);
+        driver.WriteRegister(0, 0);
+    } else {
+        driver.WriteRegister(0x1C, 0x0300);
+        driver.WriteRegister(0, 0x0040);
+        driver.WriteRegister(0, 0x0000);
+        driver.WriteRegister(0x1C, 0x0308);
+    }
     std::vector<uint8_t> buffer(kReadBytes, 1);
     for (auto _ : state) {
         driver.Board()->ComportRead(buffer.data(), kReadBytes);
         benchmark::DoNotOptimize(buffer.data());
     }
     SetBytes(state, kReadBytes);
-    state.SetLabel(state.range(0) != 0 ? "default signal (table)"
-                                       : "0.013 cycles/sample (computed)");
+    state.SetLabel(
+        std::string(ryn479 ? "Ryn479 bytes, " : "Ryn412 words, ") +
+        (state.range(1) != 0 ? "default signal (table)" : "0.013 cycles/sample (computed)"));
 }
-BENCHMARK(BM_CaptureDelivery)->Arg(1)->Arg(0)->UseRealTime();
+BENCHMARK(BM_CaptureDelivery)
+    ->Args({412, 1})
+    ->Args({412, 0})
+    ->Args({479, 1})
+    ->Args({479, 0})
+    ->UseRealTime();
 
 void BM_FillOneMiB(benchmark::State& state) {
     std::vector<uint8_t> to(kReadBytes, 1);

@@ -78,11 +78,16 @@ int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint
     return 0;
 }
 
-int CheckCaptureBeforeArming(IAcquisitionHost& host, uint32_t link, uint32_t bytes,
-                             uint32_t bytesToAvoid, const std::string& saveFile) {
-    uint32_t total = 0;
-    if (CheckFieldCounts(host, bytes, bytesToAvoid) != 0 ||
-        CheckAcquisition(host, link, bytes, bytesToAvoid, &total) != 0) {
+int CheckCaptureBeforeArming(IAcquisitionHost& host, uint32_t link, FieldCount bytes,
+                             FieldCount bytesToAvoid, const std::string& saveFile,
+                             CaptureCounts* counts) {
+    if (CheckFieldCounts(host, bytes, bytesToAvoid) != 0) {
+        return 1;
+    }
+    CaptureCounts checked;
+    checked.bytes = static_cast<uint32_t>(bytes);
+    checked.bytesToAvoid = static_cast<uint32_t>(bytesToAvoid);
+    if (CheckAcquisition(host, link, checked.bytes, checked.bytesToAvoid, &checked.total) != 0) {
         return 1;
     }
     std::error_code error;
@@ -92,6 +97,7 @@ int CheckCaptureBeforeArming(IAcquisitionHost& host, uint32_t link, uint32_t byt
         host.AddLog("ERROR: Cannot write files in " + folder.string());
         return 1;
     }
+    *counts = checked;
     return 0;
 }
 

@@ -79,12 +79,24 @@ ChannelFiles ChannelFileNames(const std::string& fileName);
 int CheckAcquisition(IAcquisitionHost& host, uint32_t link, uint32_t bytes, uint32_t bytesToAvoid,
                      uint32_t* total);
 
-// Every check a page's capture makes before anything is armed: counts a field could not give
-// (negative), a known link, bytes to keep, a total that a 32-bit count holds, and a folder that
-// the save file can be written in, so that a capture is never read only to be lost. The reason is
-// logged; 0 or 1.
-int CheckCaptureBeforeArming(IAcquisitionHost& host, uint32_t link, uint32_t bytes,
-                             uint32_t bytesToAvoid, const std::string& saveFile);
+// A byte count as a page's field gives it: what was typed, so a negative count or one that no
+// 32-bit read takes reaches the capture, which refuses it with its own line.
+using FieldCount = int64_t;
+
+// The counts of a capture that passed the checks before arming, as the read takes them.
+struct CaptureCounts {
+    uint32_t bytes = 0;
+    uint32_t bytesToAvoid = 0;
+    uint32_t total = 0;  // bytes + bytesToAvoid
+};
+
+// Every check a page's capture makes before anything is armed: counts that are negative or that
+// no 32-bit read takes, a known link, bytes to keep, a total that a 32-bit count holds, and a
+// folder that the save file can be written in, so that a capture is never read only to be lost.
+// The reason is logged; 0 or 1, and *counts set on 0.
+int CheckCaptureBeforeArming(IAcquisitionHost& host, uint32_t link, FieldCount bytes,
+                             FieldCount bytesToAvoid, const std::string& saveFile,
+                             CaptureCounts* counts);
 
 // Reads bytes + bytesToAvoid bytes and stores the `bytes` bytes after the avoided ones, rounded
 // down to whole elements of `elementBytes` (the unit the module sends), as samples of

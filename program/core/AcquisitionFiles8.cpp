@@ -14,10 +14,18 @@ constexpr uint32_t kSampleBits = 8;
 
 }  // namespace
 
-int CheckFieldCounts(IAcquisitionHost& host, uint32_t bytes, uint32_t bytesToAvoid) {
-    constexpr uint32_t kLargest = std::numeric_limits<int32_t>::max();
-    if (bytes > kLargest || bytesToAvoid > kLargest) {
+int CheckFieldCounts(IAcquisitionHost& host, FieldCount bytes, FieldCount bytesToAvoid) {
+    constexpr FieldCount kLargest = std::numeric_limits<uint32_t>::max();
+    if (bytes < 0 || bytesToAvoid < 0) {
         host.AddLog(kNegativeCountLine);
+        return 1;
+    }
+    if (bytes > kLargest) {
+        host.AddLog(kBytesTooLargeLine);
+        return 1;
+    }
+    if (bytesToAvoid > kLargest) {
+        host.AddLog(kAvoidTooLargeLine);
         return 1;
     }
     return 0;

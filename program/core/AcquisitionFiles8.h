@@ -11,10 +11,13 @@ namespace zentrim {
 
 inline constexpr const char* kNegativeCountLine =
     "ERROR: Bytes to acquire and bytes to avoid cannot be negative";
+inline constexpr const char* kBytesTooLargeLine =
+    "ERROR: Bytes to acquire cannot exceed 4294967295";
+inline constexpr const char* kAvoidTooLargeLine = "ERROR: Bytes to avoid cannot exceed 4294967295";
 
-// Counts read from a page's number fields, which never give more than the largest int32: a
-// larger count was a negative number. Logs the refusal; returns 0 or 1.
-int CheckFieldCounts(IAcquisitionHost& host, uint32_t bytes, uint32_t bytesToAvoid);
+// Counts as a page's fields give them: each must be one that the library's 32-bit byte counts
+// take. Logs the refusal; returns 0 or 1.
+int CheckFieldCounts(IAcquisitionHost& host, FieldCount bytes, FieldCount bytesToAvoid);
 
 // Reads bytes + bytesToAvoid bytes and stores the `bytes` bytes after the avoided ones, one
 // sample per byte. Returns 0 or 1.

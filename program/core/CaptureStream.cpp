@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <span>
 
 #include "AcquisitionFiles.h"
+#include "BackgroundWrite.h"
 #include "DecimalText.h"
 #include "OutputFile.h"
 #include "RynErrorCodes.h"
@@ -32,6 +35,17 @@ public:
 
     template <typename EachUnit>
     void Walk(uint64_t offset, const uint8_t* data, size_t bytes, EachUnit&& each) {
+        WalkRuns(offset, data, bytes, [&each, this](const uint8_t* units, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                each(units + i * m_unit);
+            }
+        });
+    }
+
+    // The same a run at a time: each(units, count) takes `count` whole units laid out one after
+    // the other, for writers that do better with many at once.
+    template <typename EachRun>
+    void WalkRuns(uint64_t offset, const uint8_t* data, size_t bytes, EachRun&& each) {
         const uint64_t from = std::max(offset, m_begin);
         const uint64_t to = std::min(offset + bytes, m_end);
         if (from >= to) {
@@ -48,12 +62,12 @@ public:
             if (m_carried < m_unit) {
                 return;
             }
-            each(m_carry.data());
+            each(m_carry.data(), size_t{1});
             m_carried = 0;
         }
         const size_t whole = left / m_unit;
-        for (size_t i = 0; i < whole; ++i) {
-            each(at + i * m_unit);
+        if (whole != 0) {
+            each(at, whole);
         }
         m_carried = left - whole * m_unit;
         std::copy_n(at + whole * m_unit, m_carried, m_carry.begin());
@@ -67,17 +81,28 @@ private:
     size_t m_carried = 0;
 };
 
-// Text gathered in one block and handed to the file whole.
+// Room for the longest line and the comma that may follow it, and for the 8-byte store of a
+// table line.
+constexpr size_t kLineRoom = ryn::text::kMaxSampleBytes + 1;
+
+// Text gathered in one block and handed to the file whole. The file takes a full block on a
+// thread of its own while the next one is made in a second block.
 class TextBlock {
 public:
-    explicit TextBlock(OutputFile& file) : m_file(file), m_text(kTextBlockBytes) {}
+    explicit TextBlock(OutputFile& file)
+        : m_text(kTextBlockBytes), m_writing(kTextBlockBytes), m_write(file) {}
 
     // Room for one more line.
     char* Reserve() {
-        if (m_text.size() - m_used < ryn::text::kMaxSampleBytes + 1) {
-            Flush();
+        if (m_text.size() - m_used < kLineRoom) {
+            HandOn();
         }
         return m_text.data() + m_used;
+    }
+    // How many more lines fit, at least one (the block is handed on first when none does).
+    size_t LinesOfRoom() {
+        Reserve();
+        return (m_text.size() - m_used) / kLineRoom;
     }
     void Commit(char* end) { m_used = static_cast<size_t>(end - m_text.data()); }
     // Takes back the last bytes appended; they are still in the block.
@@ -88,17 +113,69 @@ public:
             ++m_used;
         }
     }
+    // Everything appended is in the file (or its failure is) on return.
     void Flush() {
+        HandOn();
+        m_write.Wait();
+    }
+
+private:
+    void HandOn() {
         if (m_used != 0) {
-            m_file.Write(std::span(reinterpret_cast<const uint8_t*>(m_text.data()), m_used));
+            m_write.Wait();
+            m_text.swap(m_writing);
+            m_write.Start(std::span(reinterpret_cast<const uint8_t*>(m_writing.data()), m_used));
         }
         m_used = 0;
     }
 
-private:
-    OutputFile& m_file;
     std::vector<char> m_text;
+    std::vector<char> m_writing;  // the block the file is taking
     size_t m_used = 0;
+    BackgroundWrite m_write;  // last: waits for the block being written before the blocks go
+};
+
+// The lines of one channel's elements: samples of up to 16 bits (all but the Ryn427's) through the
+// table of every line, which is many times faster than formatting each value; wider ones as the
+// library formats them.
+class ElementText {
+public:
+    explicit ElementText(const CaptureShape& shape)
+        : m_size(shape.elementBytes),
+          m_bits(shape.sampleBits),
+          m_mask(shape.sampleBits >= 32 ? ~0u : (1u << shape.sampleBits) - 1) {
+        if (m_size <= 2 && m_bits <= ryn::text::ShortLineTable::kMaxBits) {
+            m_table.emplace(m_bits);
+        }
+    }
+
+    // The lines of `count` elements that lie `stride` bytes apart, from `element` on; out has
+    // room for `count` lines. Returns the end.
+    char* Lines(char* out, const uint8_t* element, size_t stride, size_t count) const {
+        if (m_table && m_size == 1) {
+            for (size_t i = 0; i < count; ++i, element += stride) {
+                const auto value = static_cast<int8_t>(element[0]);
+                out = m_table->Write(out, static_cast<uint32_t>(int32_t{value}) & m_mask);
+            }
+        } else if (m_table) {
+            for (size_t i = 0; i < count; ++i, element += stride) {
+                int16_t value;
+                std::memcpy(&value, element, sizeof value);
+                out = m_table->Write(out, static_cast<uint32_t>(int32_t{value}) & m_mask);
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i, element += stride) {
+                out = ryn::text::WriteSampleLine(out, element, m_size, m_bits);
+            }
+        }
+        return out;
+    }
+
+private:
+    size_t m_size;
+    uint32_t m_bits;
+    uint32_t m_mask;
+    std::optional<ryn::text::ShortLineTable> m_table;
 };
 
 // What a failed store logs, with the library's record of a file that cannot be written.
@@ -120,7 +197,7 @@ struct StreamFile {
 class TextSink final : public CaptureSink {
 public:
     TextSink(const CaptureShape& shape, const std::vector<std::string>& files)
-        : m_shape(shape), m_walker(shape) {
+        : m_shape(shape), m_walker(shape), m_element(shape) {
         for (size_t c = 0; c < shape.channels && c < files.size(); ++c) {
             m_files.push_back(std::make_unique<StreamFile>(files[c]));
             m_texts.push_back(std::make_unique<TextBlock>(m_files.back()->file));
@@ -129,11 +206,17 @@ public:
 
     void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
         const size_t size = m_shape.elementBytes;
-        m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
+        const size_t unit = m_shape.UnitBytes();
+        // Each channel's lines of a run at a time, as many as its block has room for.
+        m_walker.WalkRuns(offset, data, bytes, [&](const uint8_t* units, size_t count) {
             for (size_t c = 0; c < m_texts.size(); ++c) {
                 TextBlock& text = *m_texts[c];
-                text.Commit(ryn::text::WriteSampleLine(text.Reserve(), unit + c * size, size,
-                                                       m_shape.sampleBits));
+                for (size_t done = 0; done < count;) {
+                    const size_t lines = std::min(count - done, text.LinesOfRoom());
+                    text.Commit(m_element.Lines(text.Reserve(), units + done * unit + c * size,
+                                                unit, lines));
+                    done += lines;
+                }
             }
             m_any = true;
         });
@@ -161,6 +244,7 @@ public:
 private:
     CaptureShape m_shape;
     UnitWalker m_walker;
+    ElementText m_element;
     std::vector<std::unique_ptr<StreamFile>> m_files;
     std::vector<std::unique_ptr<TextBlock>> m_texts;
     bool m_any = false;
@@ -169,7 +253,7 @@ private:
 class CsvSink final : public CaptureSink {
 public:
     CsvSink(const CaptureShape& shape, const std::string& file, const std::string& header)
-        : m_shape(shape), m_walker(shape), m_file(file), m_text(m_file.file) {
+        : m_shape(shape), m_walker(shape), m_element(shape), m_file(file), m_text(m_file.file) {
         m_text.Append(header + "\n");
     }
 
@@ -178,8 +262,7 @@ public:
         m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
             for (size_t c = 0; c < m_shape.channels; ++c) {
                 // The value's line end becomes the column's separator or the row's end.
-                char* end = ryn::text::WriteSampleLine(m_text.Reserve(), unit + c * size, size,
-                                                       m_shape.sampleBits) -
+                char* end = m_element.Lines(m_text.Reserve(), unit + c * size, size, 1) -
                             ryn::text::kLineEndBytes;
                 *end++ = c + 1 < m_shape.channels ? ',' : '\n';
                 m_text.Commit(end);
@@ -199,6 +282,7 @@ public:
 private:
     CaptureShape m_shape;
     UnitWalker m_walker;
+    ElementText m_element;
     StreamFile m_file;
     TextBlock m_text;
 };

@@ -40,6 +40,21 @@ int32_t ParseLeadingInt(const std::string& text) {
     return static_cast<int32_t>(value);
 }
 
+int64_t ParseLeadingCount(const std::string& text) {
+    size_t i = SkipSpace(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t magnitude = 0;
+    constexpr int64_t kCap = int64_t{std::numeric_limits<uint32_t>::max()} + 1;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = std::min<int64_t>(kCap, magnitude * 10 + (text[i] - '0'));
+    }
+    return negative ? -magnitude : magnitude;
+}
+
 float ParseLeadingFloat(const std::string& text) {
     size_t i = SkipSpace(text);
     if (i < text.size() && text[i] == '+') {

@@ -122,8 +122,8 @@ namespace {
 bool WholeNumber(const std::string& text, FieldNumber number) {
     const char* start = text.c_str();
     char* end = nullptr;
-    if (number == FieldNumber::kInt) {
-        (void)std::strtol(start, &end, 10);
+    if (number == FieldNumber::kInt || number == FieldNumber::kCount) {
+        (void)std::strtoll(start, &end, 10);
     } else {
         (void)std::strtod(start, &end);
     }
@@ -164,6 +164,8 @@ FieldReading ReadFieldText(const FieldDef& field, std::string* text) {
             reading.number = field.high;
             *text = FormatInt(field.high);
         }
+    } else if (field.number == FieldNumber::kCount) {
+        reading.count = ParseLeadingCount(*text);
     } else {
         reading.real = ParseLeadingFloat(*text);
         // A negative frequency makes no more sense than zero.
@@ -178,8 +180,9 @@ FieldReading ReadFieldText(const FieldDef& field, std::string* text) {
     // takes its default, as it always has.
     if (!typed.empty() && (*text != typed || !WholeNumber(typed, field.number))) {
         reading.typed = typed;
-        reading.used = field.number == FieldNumber::kInt ? FormatInt(reading.number)
-                                                         : FormatFloat2(reading.real);
+        reading.used = field.number == FieldNumber::kInt     ? FormatInt(reading.number)
+                       : field.number == FieldNumber::kCount ? std::to_string(reading.count)
+                                                             : FormatFloat2(reading.real);
     }
     return reading;
 }

@@ -30,6 +30,9 @@ enum class FieldNumber : uint8_t {
     kNone,   // the text itself
     kInt,    // its leading number, as "%d" reads it
     kFloat,  // its leading number, as "%f" reads it
+    // A byte count: its leading number as an unsigned 32-bit count; a negative number or one
+    // above 4294967295 is kept as typed, for the capture to refuse with its own line.
+    kCount,
 };
 
 // Where "Default Values" puts a default text.
@@ -55,6 +58,7 @@ struct FieldReading {
     std::string text;    // the field's text, as it stands after reading
     int32_t number = 0;  // kInt fields; checks 1 or 0; lists their value (-1: nothing selected)
     float real = 0.0f;   // kFloat fields
+    int64_t count = 0;   // kCount fields (ParseLeadingCount)
     // A number field whose typed text is not the number used ("xyz", "12abc", "0" replaced):
     // what was typed and the number used, for the line that says so; empty otherwise.
     std::string typed;

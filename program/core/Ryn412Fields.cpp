@@ -10,12 +10,6 @@ using R = FieldReading;
 using K = FieldKind;
 using N = FieldNumber;
 
-// A negative count (only from stored text) is refused by the flow with its own line, as on
-// the other pages.
-uint32_t ByteCount(const R& r) {
-    return static_cast<uint32_t>(r.number);
-}
-
 constexpr FieldRow<P> kFields[] = {
     {{.name = "fpgafile",
       .control = IDC_BITSTREAM,
@@ -24,15 +18,15 @@ constexpr FieldRow<P> kFields[] = {
     {{.name = "Bytes",
       .control = IDC_BYTES,
       .defaultText = "1024",
-      .number = N::kInt,
+      .number = N::kCount,
       .emptyText = "1024"},
-     [](P& p, const R& r) { p.acquisition.bytes = ByteCount(r); }},
+     [](P& p, const R& r) { p.acquisition.bytes = r.count; }},
     {{.name = "StartBytes",
       .control = IDC_RYN412_BYTES_TO_AVOID,
       .defaultText = "0",
-      .number = N::kInt,
+      .number = N::kCount,
       .emptyText = "0"},
-     [](P& p, const R& r) { p.acquisition.bytesToAvoid = ByteCount(r); }},
+     [](P& p, const R& r) { p.acquisition.bytesToAvoid = r.count; }},
     {{.name = "SaveFile",
       .control = IDC_SAVE_FILE,
       .defaultText = "data.txt",

@@ -29,7 +29,9 @@ int Ryn412AcquireData(IFRyn412* module, IAcquisitionHost& host, const Ryn412Para
     }
     const Ryn412Acquisition& a = p.acquisition;
     // A capture that cannot be read or stored is not armed.
-    if (CheckCaptureBeforeArming(host, a.hostLink, a.bytes, a.bytesToAvoid, a.saveFile) != 0) {
+    CaptureCounts counts;
+    if (CheckCaptureBeforeArming(host, a.hostLink, a.bytes, a.bytesToAvoid, a.saveFile, &counts) !=
+        0) {
         return 1;
     }
     try {
@@ -40,11 +42,12 @@ int Ryn412AcquireData(IFRyn412* module, IAcquisitionHost& host, const Ryn412Para
         return 1;
     }
     if (p.control.channelSelection != static_cast<int32_t>(kRyn412ChannelsAB)) {
-        return StoreOneFile16(host, a.saveFile.c_str(), a.hostLink, a.bytes, a.bytesToAvoid);
+        return StoreOneFile16(host, a.saveFile.c_str(), a.hostLink, counts.bytes,
+                              counts.bytesToAvoid);
     }
     const ChannelFiles files = ChannelFileNames(a.saveFile);
-    return StoreTwoFiles16(host, files.a.c_str(), files.b.c_str(), a.hostLink, a.bytes,
-                           a.bytesToAvoid);
+    return StoreTwoFiles16(host, files.a.c_str(), files.b.c_str(), a.hostLink, counts.bytes,
+                           counts.bytesToAvoid);
 }
 
 }  // namespace zentrim

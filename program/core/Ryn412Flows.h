@@ -32,8 +32,8 @@ inline constexpr const char* kRyn412Acquired = "Acquisition done.";
 struct Ryn412Acquisition {
     std::string saveFile = "data.txt";
     uint32_t hostLink = kRynLinkComport;
-    uint32_t bytes = 1024;
-    uint32_t bytesToAvoid = 0;
+    FieldCount bytes = 1024;
+    FieldCount bytesToAvoid = 0;
 };
 
 // Everything the two flows send, as the page reads it from its controls.

@@ -9,7 +9,7 @@ namespace zentrim {
 
 namespace {
 
-constexpr uint64_t kLargestPlayback = 0xFFFFFFF8u;
+constexpr uint64_t kLargestPlayback = kRyn427MaxPlayback;
 
 bool UsableFrequency(float value) {
     return std::isfinite(value) && value > 0.0f;
@@ -81,6 +81,7 @@ int Ryn427StartPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request
         return 1;
     }
     if (Ryn427PlaybackLength(total) > kLargestPlayback) {
+        host.AddLog(kRyn427PlaybackLine);
         return 1;
     }
     if (request.source != kRyn427FromHost && request.source != kRyn427FromMxb) {
@@ -95,12 +96,13 @@ int Ryn427StartPlayback(IFRyn427* module, IRyn427Host& host, const Ryn427Request
 }
 
 int Ryn427Acquire(IFRyn427* module, IRyn427Host& host, const Ryn427Request& request) {
+    CaptureCounts counts;
     if (CheckCaptureBeforeArming(host, request.hostLink, request.bytes, request.bytesToAvoid,
-                                 request.saveFile) != 0 ||
+                                 request.saveFile, &counts) != 0 ||
         Ryn427StartPlayback(module, host, request) != 0) {
         return 1;
     }
-    return ReadAndStoreBlock(host, request, request.bytes + request.bytesToAvoid);
+    return ReadAndStoreBlock(host, request, counts.total);
 }
 
 }  // namespace zentrim

@@ -26,6 +26,10 @@ protected:
 inline constexpr uint32_t kRyn427FromHost = 0;
 inline constexpr uint32_t kRyn427FromMxb = 1;
 inline constexpr uint32_t kRyn427MaxBytes = 0x3FFFFFFF;
+// The module counts its block in 32 bits of bytes, in whole 8-byte units.
+inline constexpr uint32_t kRyn427MaxPlayback = 0xFFFFFFF8;
+inline constexpr const char* kRyn427PlaybackLine =
+    "ERROR: The RYN427 plays at most 4294967288 bytes (bytes to acquire and to avoid together)";
 inline constexpr int32_t kRyn427Amplitude = 32767;
 
 struct Ryn427Request {

@@ -36,10 +36,12 @@ int Ryn455AcquireStep(IFRyn455* module, IAcquisitionHost& host, const Ryn455Para
     if (module == nullptr) {
         return 1;
     }
-    if (CheckCaptureBeforeArming(host, p.hostLink, p.bytes, p.bytesToAvoid, p.saveFile) != 0) {
+    CaptureCounts counts;
+    if (CheckCaptureBeforeArming(host, p.hostLink, p.bytes, p.bytesToAvoid, p.saveFile, &counts) !=
+        0) {
         return 1;
     }
-    const uint32_t total = p.bytes + p.bytesToAvoid;
+    const uint32_t total = counts.total;
     if (total > kRyn455MaxCount) {
         host.AddLog(kRyn455CountLine);
         return 1;
@@ -53,11 +55,12 @@ int Ryn455AcquireStep(IFRyn455* module, IAcquisitionHost& host, const Ryn455Para
         return 1;
     }
     if (static_cast<uint32_t>(p.control.channelSelectionAB) != kRyn455BothChannels) {
-        return StoreOneFile16(host, p.saveFile.c_str(), p.hostLink, p.bytes, p.bytesToAvoid);
+        return StoreOneFile16(host, p.saveFile.c_str(), p.hostLink, counts.bytes,
+                              counts.bytesToAvoid);
     }
     const ChannelFiles files = ChannelFileNames(p.saveFile);
-    return StoreTwoFiles16(host, files.a.c_str(), files.b.c_str(), p.hostLink, p.bytes,
-                           p.bytesToAvoid);
+    return StoreTwoFiles16(host, files.a.c_str(), files.b.c_str(), p.hostLink, counts.bytes,
+                           counts.bytesToAvoid);
 }
 
 bool ApplyDividerMinimum(std::string* text) {

@@ -17,8 +17,8 @@ namespace zentrim {
 struct Ryn455Parameters {
     std::string saveFile = "data.txt";
     uint32_t hostLink = kRynLinkComport;
-    uint32_t bytes = 1024;
-    uint32_t bytesToAvoid = 0;
+    FieldCount bytes = 1024;
+    FieldCount bytesToAvoid = 0;
     // Both pairs always get the same values; 3 selects both channels.
     Ryn455Control control{0, 0, 0, 0, 0, 0, 3, 3, 0, 0};
     uint32_t vcxo = kRyn455Vcxo100MHz;

@@ -73,11 +73,12 @@ int Ryn479ConfigureAdcStep(IFRyn479* module, IAcquisitionHost& host, Ryn479Param
 
 int Ryn479AcquireAndStop(IFRyn479* module, IAcquisitionHost& host, const Ryn479Parameters& p,
                          bool twoFiles) {
+    CaptureCounts counts;
     int result = module == nullptr ? 1
                                    : CheckCaptureBeforeArming(host, p.hostLink, p.bytes,
-                                                              p.bytesToAvoid, p.saveFile);
+                                                              p.bytesToAvoid, p.saveFile, &counts);
     // Test mode keeps two files of bytes / 2 each: a single byte gives them nothing.
-    if (result == 0 && twoFiles && p.bytes / 2 == 0) {
+    if (result == 0 && twoFiles && counts.bytes / 2 == 0) {
         host.AddLog(kNoBytesLine);
         result = 1;
     }
@@ -87,10 +88,11 @@ int Ryn479AcquireAndStop(IFRyn479* module, IAcquisitionHost& host, const Ryn479P
     if (result == 0) {
         if (twoFiles) {
             const ChannelFiles files = ChannelFileNames(p.saveFile);
-            result = StoreTwoFiles8(host, files.a.c_str(), files.b.c_str(), p.hostLink, p.bytes,
-                                    p.bytesToAvoid);
+            result = StoreTwoFiles8(host, files.a.c_str(), files.b.c_str(), p.hostLink,
+                                    counts.bytes, counts.bytesToAvoid);
         } else {
-            result = StoreOneFile8(host, p.saveFile.c_str(), p.hostLink, p.bytes, p.bytesToAvoid);
+            result = StoreOneFile8(host, p.saveFile.c_str(), p.hostLink, counts.bytes,
+                                   counts.bytesToAvoid);
         }
     }
     host.AddLog(result != 0 ? "ERROR: Failed to acquire data" : "Acquisition done.");

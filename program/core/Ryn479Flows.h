@@ -15,8 +15,8 @@ struct Ryn479Parameters {
     Ryn479AdcSettings settings{1, 128, 0, 0, 7};
     std::string saveFile = "data.txt";
     uint32_t hostLink = kRynLinkComport;
-    uint32_t bytes = 1024;
-    uint32_t bytesToAvoid = 0;
+    FieldCount bytes = 1024;
+    FieldCount bytesToAvoid = 0;
     // In MHz; replaced by the frequency the module reports.
     uint32_t samplingFrequency = 0;
     uint8_t onBoardClock = 1;

@@ -106,6 +106,10 @@ void AddRyn427Commands(ModelCommandSite& site) {
             if (capture.configure) {
                 return std::string("a Ryn427 has no converters to configure (--configure-adc)");
             }
+            if (uint64_t{capture.bytes} + capture.avoid > zentrim::kRyn427MaxPlayback) {
+                return std::string(
+                    "a Ryn427 plays at most 4294967288 bytes (--bytes and --avoid together)");
+            }
             return std::string();
         });
 }

@@ -121,6 +121,13 @@ void AddRyn455Commands(ModelCommandSite& site) {
             part.samplingClock = [p] { return SamplingClock(*p); };
             part.twosComplement = o.control.TwosComplement();
             return part;
+        },
+        [&capture = site.captureOptions] {
+            return uint64_t{capture.bytes} + capture.avoid > zentrim::kRyn455MaxCount
+                       ? std::string(
+                             "a Ryn455 counts at most 2147483647 bytes (--bytes and "
+                             "--avoid together)")
+                       : std::string();
         });
 }
 

@@ -283,10 +283,9 @@ int main(int argc, char** argv) {
         }
     }
     if (capture->parsed()) {
-        // The pages' flows take their counts as the pages' fields give them, in 31 bits, and would
-        // read anything above as a negative field.
-        if (uint64_t{captureOptions.bytes} + captureOptions.avoid > 0x7FFFFFFFu) {
-            return ReportMessage("--bytes and --avoid together exceed 2147483647 bytes",
+        // The library counts a read in 32 bits; the models' own counters are checked by them.
+        if (uint64_t{captureOptions.bytes} + captureOptions.avoid > 0xFFFFFFFFu) {
+            return ReportMessage("--bytes and --avoid together exceed 4294967295 bytes",
                                  kExitUsage);
         }
         // The capture is read before it is stored: a folder that cannot take the files would

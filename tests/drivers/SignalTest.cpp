@@ -207,8 +207,12 @@ TEST(CaptureBytes, RepeatingStreamsAreTheSamplesComputedOneByOne) {
     for (const auto& c : signals) {
         for (const auto& stream : streams) {
             const bool large = c.bytes > 100000;
-            if (large && stream.layout != CaptureLayout::kWordsAB) {
-                continue;  // the long ones once per frame width is enough
+            const bool oneOfItsWidth = stream.layout == CaptureLayout::kWordsAB ||
+                                       stream.layout == CaptureLayout::kSamplesB ||
+                                       stream.layout == CaptureLayout::kBytesI ||
+                                       stream.layout == CaptureLayout::kBytePairsIQ;
+            if (large && (!oneOfItsWidth || stream.format.testA != TestPattern::kOff)) {
+                continue;  // the long ones once per frame layout and sample width is enough
             }
             EXPECT_TRUE(
                 rynsim::CaptureBytes(stream.layout, c.signal, c.offset, c.bytes, stream.format) ==
@@ -236,6 +240,32 @@ TEST_F(DriverTest, ACaptureOfTheDefaultSignalDeliversTheReferenceSamples) {
         EXPECT_TRUE(read == ReferenceBytes(CaptureLayout::kWordsAB, Signal{}, 0, read.size(),
                                            {twosComplement, TestPattern::kOff, TestPattern::kOff}))
             << "two's complement " << twosComplement;
+    }
+}
+
+// The same for the Ryn479's 8-bit streams, channel I alone and both channels, whose period is
+// not a multiple of any piece.
+TEST_F(DriverTest, ARyn479CaptureDeliversTheReferenceSamples) {
+    rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn479);
+    IRynBoard* board = OpenPci();
+    const struct {
+        uint16_t adcWord0;
+        CaptureLayout layout;
+    } streams[] = {{0x0000, CaptureLayout::kBytesI}, {0x0010, CaptureLayout::kBytePairsIQ}};
+    for (const auto& stream : streams) {
+        WriteRegisters(board, {{0x80B, 0}, {0x80C, stream.adcWord0}, {0, 6}, {0, 0}});
+        ASSERT_EQ(rynsim::ActiveCapture(Carrier::kPci, 0), stream.layout);
+        std::vector<uint8_t> read;
+        for (const uint32_t piece : {1u, 3u, 61u, 4093u, 65537u, 70001u, 255u}) {
+            const std::vector<uint8_t> part = ReadComport(board, piece);
+            read.insert(read.end(), part.begin(), part.end());
+        }
+        EXPECT_TRUE(read == ReferenceBytes(stream.layout, Signal{}, 0, read.size()))
+            << rynsim::CaptureLayoutName(stream.layout);
+        // The stop leaves the stream's next four words on the link it was read on.
+        WriteRegisters(board, {{0, 6}});
+        EXPECT_TRUE(ReadComport(board, 16) ==
+                    ReferenceBytes(stream.layout, Signal{}, read.size(), 16));
     }
 }
 

@@ -32,6 +32,9 @@ TEST(PageFields, ANumberFieldReadsAsItsTableSaysAndShowsWhatItUses) {
     const auto& divider455 = zentrim::FieldOf(zentrim::Ryn455Fields(), IDC_RYN455_CLOCK_DIVIDER);
     const auto& drda479 = zentrim::FieldOf(zentrim::Ryn479Fields(), IDC_RYN479_DRDA);
     const auto& gain412 = zentrim::FieldOf(zentrim::Ryn412Fields(), IDC_RYN412_GAIN);
+    const auto& bytes412 = zentrim::FieldOf(zentrim::Ryn412Fields(), IDC_BYTES);
+    const auto& avoid455 = zentrim::FieldOf(zentrim::Ryn455Fields(), IDC_RYN455_BYTES_TO_AVOID);
+    const auto& bytes479 = zentrim::FieldOf(zentrim::Ryn479Fields(), IDC_BYTES);
     const ReadCase cases[] = {
         {"an empty divider reads as 1", divider455, "", "1", 1},
         {"a divider as typed", divider455, "7", "7", 7},
@@ -54,6 +57,15 @@ TEST(PageFields, ANumberFieldReadsAsItsTableSaysAndShowsWhatItUses) {
         // Typed numbers are limited as they change, not when read.
         {"a gain beyond its limit", gain412, "5000", "5000", 5000},
         {"an empty gain", gain412, "", "0", 0},
+        // Byte counts are read as 32-bit counts, and what no 32-bit count holds is kept as
+        // typed (one past the largest at most) for the capture to refuse.
+        {"an empty byte count", bytes412, "", "1024", 1024},
+        {"the largest byte count", bytes412, "4294967295", "4294967295", 4294967295.0},
+        {"a byte count above 31 bits", bytes479, "2147483648", "2147483648", 2147483648.0},
+        {"one byte more", bytes412, "4294967296", "4294967296", 4294967296.0},
+        {"far more", bytes479, "99999999999999", "99999999999999", 4294967296.0},
+        {"a negative count to avoid", avoid455, "-7", "-7", -7},
+        {"a count with text after it", avoid455, "12abc", "12abc", 12},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,9 +73,10 @@ TEST(PageFields, ANumberFieldReadsAsItsTableSaysAndShowsWhatItUses) {
         const zentrim::FieldReading reading = zentrim::ReadFieldText(c.field, &text);
         EXPECT_EQ(text, c.shown);
         EXPECT_EQ(reading.text, c.shown);
-        const double used = c.field.number == zentrim::FieldNumber::kFloat
-                                ? static_cast<double>(reading.real)
-                                : static_cast<double>(reading.number);
+        const double used =
+            c.field.number == zentrim::FieldNumber::kFloat   ? static_cast<double>(reading.real)
+            : c.field.number == zentrim::FieldNumber::kCount ? static_cast<double>(reading.count)
+                                                             : static_cast<double>(reading.number);
         EXPECT_DOUBLE_EQ(used, c.used);
     }
 }

@@ -77,13 +77,9 @@ TEST_F(Ryn455FlowsTest, OneChannelGoesToTheSaveFileItself) {
 }
 
 TEST_F(Ryn455FlowsTest, CountsThatCannotBeReadArmNothing) {
-    const std::pair<uint32_t, uint32_t> counts[] = {{0, 0},
-                                                    {0, 16},
-                                                    {0xFFFFFFFFu, 1},
-                                                    {static_cast<uint32_t>(-5), 0},
-                                                    {16, 0x80000000u},
-                                                    {0x7FFFFFFFu, 1},
-                                                    {0x40000000u, 0x40000000u}};
+    const std::pair<zentrim::FieldCount, zentrim::FieldCount> counts[] = {
+        {0, 0},           {0, 16},         {0xFFFFFFFF, 1},         {-5, 0},
+        {16, 0x80000000}, {0x7FFFFFFF, 1}, {0x40000000, 0x40000000}};
     for (const auto& [bytes, avoid] : counts) {
         zentrim::Ryn455Parameters p;
         p.bytes = bytes;

@@ -98,7 +98,7 @@ TEST_F(Ryn479FlowsTest, AFailedAcquisitionStillStopsTheCapture) {
 
     // A count read from a negative field is refused before the capture is armed.
     m_log.text.clear();
-    p.bytes = static_cast<uint32_t>(-5);
+    p.bytes = -5;
     EXPECT_EQ(zentrim::Ryn479AcquireAndStop(m_module, *m_host, p, true), 1);
     EXPECT_TRUE(m_log.text.starts_with(std::string("\r\n") + zentrim::kNegativeCountLine +
                                        "\r\nERROR: Failed to acquire data"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,45 @@ TEST_F(SampleValuesTest, EveryWidthGivesTheValuesOfTheLibrarysTextFile) {
     // 14-bit samples in 16-bit fields: the two top bits never reach a value.
     const std::vector<uint8_t> fields = {0x00, 0xC0, 0xFF, 0xFF, 0x23, 0xC1, 0xFF, 0x3F};
     EXPECT_EQ(CsvValues(fields, 14), (std::vector<int64_t>{0, 0x3FFF, 0x0123, 0x3FFF}));
+}
+
+// Every element pattern of the short widths, all the lines of their table among them, through a
+// text capture handed over in two pieces split inside an element: the file holds exactly the
+// library's bytes.
+TEST_F(SampleValuesTest, EveryShortElementGivesTheLibrarysLine) {
+    struct Host final : zentrim::IAcquisitionHost {
+        int ReadData(void*, uint32_t, uint32_t) override { return 1; }
+        int StoreData(const char*, const void*, uint32_t, uint32_t) override { return 1; }
+        void AddLog(const std::string&) override {}
+    } host;
+    const auto fileBytes = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const uint32_t bits : {1u, 7u, 8u, 9u, 14u, 16u}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        zentrim::CaptureShape shape;
+        shape.channels = 1;
+        shape.elementBytes = static_cast<uint32_t>(ryn::text::ElementBytes(bits));
+        shape.sampleBits = bits;
+        std::vector<uint8_t> bytes;
+        const uint32_t patterns = 1u << (8 * shape.elementBytes);
+        for (uint32_t pattern = 0; pattern < patterns; ++pattern) {
+            for (uint32_t b = 0; b < shape.elementBytes; ++b) {
+                bytes.push_back(static_cast<uint8_t>(pattern >> (8 * b)));
+            }
+        }
+        shape.elements = patterns;
+        (*m_generic)
+            ->StoreDataToFile("library.txt", bytes.data(), static_cast<uint32_t>(bytes.size()),
+                              bits, nullptr);
+        auto sink = zentrim::MakeTextSink(shape, {"stream.txt"});
+        const size_t split = bytes.size() / 3 | 1;
+        sink->Take(0, bytes.data(), split);
+        sink->Take(split, bytes.data() + split, bytes.size() - split);
+        ASSERT_EQ(sink->Finish(host), 0);
+        EXPECT_TRUE(fileBytes("stream.txt") == fileBytes("library.txt"));
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "RynRun.h"
 
@@ -65,12 +67,24 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         {{"capture", "Ryn412", "--bytes", "16"}, 2, "--output is required"},
         {{"capture", "Ryn412", "--bytes", "16", "-o", "x", "--format", "xml"}, 2, "xml"},
         {{"capture", "Ryn412", "--bytes", "16", "-o", "x", "--channels", "C"}, 2, "--channels"},
-        {{"capture", "Ryn412", "--bytes", "2147483647", "--avoid", "1", "-o", "x"},
+        // One byte above each limit: the library's 32-bit counts, then the models' own.
+        {{"capture", "Ryn412", "--bytes", "4294967295", "--avoid", "1", "-o", "x"},
          2,
-         "--bytes and --avoid together exceed 2147483647 bytes"},
+         "--bytes and --avoid together exceed 4294967295 bytes"},
+        {{"capture", "Ryn479", "--bytes", "4294967296", "-o", "x"}, 2, "--bytes"},
+        {{"capture", "Ryn479", "--bytes", "1", "--avoid", "4294967296", "-o", "x"}, 2, "--avoid"},
+        {{"capture", "Ryn455", "--bytes", "2147483647", "--avoid", "1", "-o", "x"},
+         2,
+         "a Ryn455 counts at most 2147483647 bytes (--bytes and --avoid together)"},
         {{"capture", "Ryn455", "--bytes", "4294967295", "-o", "x"},
          2,
-         "--bytes and --avoid together exceed 2147483647 bytes"},
+         "a Ryn455 counts at most 2147483647 bytes"},
+        {{"capture", "Ryn427", "--bytes", "4294967289", "-o", "x"},
+         2,
+         "a Ryn427 plays at most 4294967288 bytes (--bytes and --avoid together)"},
+        {{"capture", "Ryn427", "--bytes", "4294967288", "--avoid", "1", "-o", "x"},
+         2,
+         "a Ryn427 plays at most 4294967288 bytes"},
         {{"Ryn455", "start", "--bytes", "2147483648"}, 2, "--bytes"},
         {{"capture", "Ryn455", "--bytes", "16", "-o", "missing/x.txt"}, 2, "missing (--output)"},
         {{"capture", "Ryn448", "--bytes", "16", "-o", "x"},
@@ -105,6 +119,39 @@ TEST(RynRefusals, EveryWrongInvocationSaysWhyAndSendsNothing) {
         EXPECT_NE(run.err.find(refusal.message), std::string::npos) << line << "\n" << run.err;
         EXPECT_EQ(run.out, "") << line;
         EXPECT_FALSE(bench.Exists("sim.state")) << line;
+    }
+}
+
+// At each model's limit the capture is taken: it is armed and its read asks for every byte. The
+// read fails at once (an injected comport error), so nothing of the gigabytes is delivered, and
+// the failure says how many bytes of how many had been read.
+TEST(RynRefusals, EachModelTakesCountsUpToItsLimit) {
+    const std::vector<std::string> limits[] = {
+        {"Ryn412", "--bytes", "4294967295"},
+        {"Ryn412", "--bytes", "2147483648", "--avoid", "2147483647"},
+        {"Ryn479", "--bytes", "4294967295"},
+        {"Ryn455", "--bytes", "2147483647"},
+        {"Ryn455", "--bytes", "2147483646", "--avoid", "1"},
+        {"Ryn427", "--bytes", "4294967288", "--source", "mxb"},
+    };
+    for (const auto& limit : limits) {
+        RynBench bench;
+        bench.WriteConfig(
+            "[pci 0]\nconfigured = yes\nerror = comport_read 0x000B0008 text=Cable pulled\n");
+        std::vector<std::string> args{"capture"};
+        args.insert(args.end(), limit.begin(), limit.end());
+        args.insert(args.end(), {"--format", "raw", "-o", "d.raw"});
+        uint64_t total = std::stoull(limit[2]);
+        if (limit.size() > 4 && limit[3] == "--avoid") {
+            total += std::stoull(limit[4]);
+        }
+        const auto run = bench.Run(args);
+        EXPECT_EQ(run.status, 1) << limit[0] << " " << limit[2] << "\n" << run.err;
+        EXPECT_NE(run.err.find("0 of " + std::to_string(total) + " bytes were read"),
+                  std::string::npos)
+            << limit[0] << " " << limit[2] << "\n"
+            << run.err;
+        EXPECT_FALSE(bench.Exists("d.raw"));
     }
 }
 

@@ -308,16 +308,43 @@ private slots:
         QCOMPARE(offset->text(), QString("0"));
     }
 
-    void anEmptyGainReadsZeroAndSaturatesLargeCounts() {
+    void anEmptyGainReadsZeroAndCountsAreReadIn32Bits() {
         SetText(1056, "");
         SetText(1037, "");
         Page()->ReadParameters();
         QCOMPARE(Page()->Parameters().levels.gainA, 0);
         QCOMPARE(Text(1056), QString("0"));
-        QCOMPARE(Page()->Parameters().acquisition.bytes, 1024u);
-        SetText(1037, "5000000000");
+        QCOMPARE(Page()->Parameters().acquisition.bytes, zentrim::FieldCount{1024});
+        SetText(1037, "4294967295");
         Page()->ReadParameters();
-        QCOMPARE(Page()->Parameters().acquisition.bytes, 2147483647u);
+        QCOMPARE(Page()->Parameters().acquisition.bytes, zentrim::FieldCount{4294967295});
+    }
+
+    void countsNoReadTakesAreRefusedBeforeAnythingIsArmed() {
+        Click(IDC_DEFAULT_VALUES);
+        const struct {
+            const char* bytes;
+            const char* avoid;
+            const char* line;
+        } cases[] = {
+            {"4294967296", "0", "ERROR: Bytes to acquire cannot exceed 4294967295"},
+            {"5000000000", "0", "ERROR: Bytes to acquire cannot exceed 4294967295"},
+            {"1024", "4294967296", "ERROR: Bytes to avoid cannot exceed 4294967295"},
+            {"4294967295", "1",
+             "ERROR: Bytes to acquire and bytes to avoid exceed 4294967295 together"},
+            {"-1", "0", "ERROR: Bytes to acquire and bytes to avoid cannot be negative"},
+        };
+        for (const auto& c : cases) {
+            const size_t wordsBefore = rynsim::ReceivedCommandWords(Carrier::kPci, 0).size();
+            SetText(1037, c.bytes);
+            SetText(IDC_RYN412_BYTES_TO_AVOID, c.avoid);
+            Click(IDC_ACQUIRE_DATA);
+            QCOMPARE(Log(), QString("\r\n\r\n* Acquire data ...\r\n") + c.line +
+                                "\r\nERROR: Failed to acquire data");
+            QCOMPARE(rynsim::ReceivedCommandWords(Carrier::kPci, 0).size(), wordsBefore);
+        }
+        QVERIFY(!QFile::exists(Path("data.txt")));
+        QVERIFY(Enabled(IDC_ACQUIRE_DATA));
     }
 
     void byteCountZeroAndAnUnknownLinkWriteNoFile() {
