@@ -69,3 +69,22 @@ def test_defaults_are_ryns_option_defaults(model, operations):
     if model == "Ryn412":
         assert cls.defaults("configure")["gain"] == 4095
         assert cls.defaults("configure")["channels"] == "AB"
+
+
+def test_the_stub_states_the_modules_defaults():
+    import ast
+    import os
+    stub = os.path.join(os.environ["RYN_SOURCE_DIR"], "program", "python", "ryn.pyi")
+    checked = 0
+    for cls in ast.parse(open(stub).read()).body:
+        if not isinstance(cls, ast.ClassDef) or not hasattr(getattr(ryn, cls.name), "defaults"):
+            continue
+        for method in cls.body:
+            if not isinstance(method, ast.FunctionDef) or method.name in ("defaults", "status_text"):
+                continue
+            actual = getattr(ryn, cls.name).defaults(method.name)
+            for arg, default in zip(method.args.kwonlyargs, method.args.kw_defaults):
+                if default is not None:
+                    assert actual[arg.arg] == ast.literal_eval(default), (cls.name, method.name, arg.arg)
+                    checked += 1
+    assert checked > 50
