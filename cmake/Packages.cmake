@@ -14,6 +14,9 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development programs simdrivers)
+if(RYN_BUILD_PYTHON)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
@@ -58,5 +61,15 @@ set(CPACK_COMPONENT_SIMDRIVERS_DESCRIPTION
     "Simulated carrier drivers for the FPGA module library\n"
     "Simulated PCI and USB carrier boards with a simulated module, which the module library\n"
     "finds last, after any vendor's drivers, so every program works without hardware.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-ryn7712)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${RYN_LIBRARY_PACKAGE} (= ${RYN_DEB_VERSION}), python3 (>= ${RYN_PYTHON_VERSION}), python3 (<< ${RYN_PYTHON_NEXT_VERSION}), python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "ryn7712-sim-drivers, python3-matplotlib")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "Python module for FPGA converter modules on carrier boards\n"
+    "The module ryn opens boards and modules, runs every model operation with the pages'\n"
+    "defaults and returns captures as numpy arrays, with type hints.")
 
 include(CPack)
