@@ -171,6 +171,7 @@ using ModelClassOf = py::class_<ModelObject<Tag>, ModuleObject>;
 void AddModuleClass(py::module_& module);
 void AddBoards(py::module_& module);
 void AddOpen(py::module_& module);
+void AddAnalyse(py::module_& module);
 #define RYN_DECLARE_MODEL_CLASS(name, ...) void Add##name##Class(py::module_& module);
 RYN_MODEL_ROWS(RYN_DECLARE_MODEL_CLASS)
 #undef RYN_DECLARE_MODEL_CLASS

@@ -10,6 +10,7 @@ PYBIND11_MODULE(ryn, module) {
     with ryn.open("Ryn412") as adc:
         adc.configure(channels="AB")
         a, b = adc.capture(bytes=65536)
+    figures = ryn.analyse(a)
 )";
     rynpy::AddErrors(module);
     rynpy::AddBoards(module);
@@ -19,4 +20,5 @@ PYBIND11_MODULE(ryn, module) {
 #undef RYN_ADD_MODEL_CLASS
     rynpy::AddRyn586Class(module);
     rynpy::AddOpen(module);
+    rynpy::AddAnalyse(module);
 }
