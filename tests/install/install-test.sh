@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a scratch prefix, then everything from the prefix alone: no build folder in
-# any installed file, RUNPATHs relative to the files, ryn and Zentrim starting on the installed
-# library and simulated drivers, and a program of someone else's that finds the library with
+# any installed file, RUNPATHs relative to the files, ryn, Zentrim and the Python module starting
+# on the installed library and simulated drivers, and a program of someone else's that finds the library with
 # find_package(RynFPGA) and with pkg-config, links it and opens a simulated module.
 # Usage: install-test.sh BUILD_DIR SOURCE_DIR CXX [SANITIZER_FLAGS]
 set -euo pipefail
@@ -46,6 +46,17 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ZENTRIM_REGISTRY="$w
 # It started (library, drivers, board) and ended because there is no display to show it on.
 [[ $status == 1 && $said == *"Zentrim: no display"* ]] ||
     fail "Zentrim without a display ended with $status: $said"
+
+# The Python module, from the prefix alone, when the build made it.
+pydir=$prefix/lib/python3/dist-packages
+if compgen -G "$pydir/ryn.*.so" >/dev/null; then
+    PYTHONPATH=$pydir "${RYN_PYTHON:-python3}" -c '
+import ryn, sys
+assert ryn.__file__.startswith(sys.argv[1]), ryn.__file__
+with ryn.open("Ryn412") as adc:
+    adc.write_register(0x10, 1)
+' "$prefix" || fail "the Python module did not open a module from the prefix"
+fi
 
 # A program of someone else's, with the library's CMake package and with pkg-config.
 cp "$source/tests/install/consumer/"* "$work/"
