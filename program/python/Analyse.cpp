@@ -130,10 +130,9 @@ py::dict Analyse(const py::array& samples, const std::optional<uint32_t>& bitsGi
 }  // namespace
 
 void AddAnalyse(py::module_& module) {
-    module.def("analyse", &Analyse, py::arg("samples"), py::kw_only(),
-               py::arg("bits") = py::none(), py::arg("coding") = py::none(),
-               py::arg("window") = "blackman-harris", py::arg("fft_size") = 0,
-               py::arg("averages") = 1, py::arg("harmonics") = 6,
+    module.def("analyse", &Analyse, py::arg("samples"), py::kw_only(), py::arg("bits") = py::none(),
+               py::arg("coding") = py::none(), py::arg("window") = "blackman-harris",
+               py::arg("fft_size") = 0, py::arg("averages") = 1, py::arg("harmonics") = 6,
                py::arg("full_scale") = py::none(), py::arg("sample_rate") = py::none(),
                py::arg("channel") = "A",
                R"(The figures of one channel's samples as a dict, as `ryn analyse` gives them:

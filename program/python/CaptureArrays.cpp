@@ -1,12 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CaptureArrays.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace rynpy {
 
 namespace {
+
+// A large capture goes into memory of 2 MiB pages where the system offers them, faulted in at
+// once: the first touch of fresh 4 KiB pages, one fault each, would otherwise cost more than the
+// read itself.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+uint8_t* Allocate(size_t bytes) {
+    if (bytes < kHugePageBytes) {
+        return static_cast<uint8_t*>(std::malloc(std::max<size_t>(bytes, 1)));
+    }
+    const size_t whole = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* memory = std::aligned_alloc(kHugePageBytes, whole);
+    if (memory != nullptr) {
+        // Only advice: without huge pages, or on a system that does not prefault, the memory
+        // works as any other.
+        ::madvise(memory, whole, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(memory, whole, MADV_POPULATE_WRITE);
+#endif
+    }
+    return static_cast<uint8_t*>(memory);
+}
 
 // The kept units of a read into one buffer per channel. A unit holds one element of each
 // channel; one that a block boundary cuts is put together byte by byte.
@@ -144,13 +170,19 @@ private:
 }  // namespace
 
 ArrayBuffer::ArrayBuffer(const char* type, size_t itemBytes, size_t elements)
-    : m_type(type),
-      m_elements(elements),
-      m_data(std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(1, elements * itemBytes))) {}
+    : m_type(type), m_elements(elements), m_data(Allocate(elements * itemBytes)) {
+    if (m_data == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+void ArrayBuffer::Free::operator()(uint8_t* memory) const {
+    std::free(memory);
+}
 
 py::array ArrayBuffer::Release() {
     uint8_t* data = m_data.release();
-    const py::capsule owner(data, [](void* memory) { delete[] static_cast<uint8_t*>(memory); });
+    const py::capsule owner(data, [](void* memory) { std::free(memory); });
     return py::array(py::dtype(m_type), {m_elements}, {}, data, owner);
 }
 
@@ -172,7 +204,9 @@ std::unique_ptr<zentrim::CaptureSink> CaptureHost::MakeSink(const zentrim::Captu
         // Whole words: a trailing part word is filled with zeros.
         const size_t words = (size_t{m_bytes} + 3) / 4;
         m_buffers.emplace_back("uint32", 4, words);
-        std::memset(m_buffers.back().Data(), 0, words * 4);
+        if (words != 0) {
+            std::memset(m_buffers.back().Data() + (words - 1) * 4, 0, 4);
+        }
         return std::make_unique<RawSink>(m_avoid, m_bytes, m_buffers.back().Data());
     }
     for (uint32_t c = 0; c < shape.channels; ++c) {

@@ -31,9 +31,12 @@ public:
     py::array Release();
 
 private:
+    struct Free {
+        void operator()(uint8_t* memory) const;
+    };
     const char* m_type = "uint8";
     size_t m_elements = 0;
-    std::unique_ptr<uint8_t[]> m_data;
+    std::unique_ptr<uint8_t, Free> m_data;
 };
 
 // The array of elementBytes-wide samples: uint8, int16 (masked to the sample width as the files

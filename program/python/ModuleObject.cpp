@@ -58,9 +58,8 @@ void CaptureKeywords::Read(Keywords& keywords, bool qlk) {
     bytes = static_cast<uint32_t>(keywords.Integer("bytes", bytes, 1, 0x7FFFFFFF));
     avoid = static_cast<uint32_t>(keywords.Integer("avoid", avoid, 0, 0x7FFFFFFF));
     link = static_cast<uint32_t>(zentrim::ChoiceIndex(
-        zentrim::kLinkChoices,
-        qlk ? keywords.Choice("link", "comport", zentrim::kLinkChoices)
-            : keywords.Choice("link", "comport", {"comport"})));
+        zentrim::kLinkChoices, qlk ? keywords.Choice("link", "comport", zentrim::kLinkChoices)
+                                   : keywords.Choice("link", "comport", {"comport"})));
     configureAdc = keywords.Flag("configure_adc", configureAdc);
     bitstream = keywords.Path("bitstream");
     quick = keywords.Flag("quick", quick);

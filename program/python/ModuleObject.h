@@ -148,13 +148,14 @@ template <typename Record>
 void ControlKeywords::Read(Keywords& keywords, zentrim::FieldTable<Record> fields) {
     using zentrim::FieldOf;
     channels = keywords.Choice(
-        "channels", zentrim::ListDefault(zentrim::kChannelChoices, FieldOf(fields, IDC_CHANNEL_SELECTION)),
+        "channels",
+        zentrim::ListDefault(zentrim::kChannelChoices, FieldOf(fields, IDC_CHANNEL_SELECTION)),
         zentrim::kChannelChoices);
     channelSelection = zentrim::ChoiceIndex(zentrim::kChannelChoices, channels) + 1;
-    twosComplement =
-        keywords.Choice("data_format",
-                        zentrim::ListDefault(zentrim::kDataFormatChoices, FieldOf(fields, IDC_DATA_FORMAT)),
-                        zentrim::kDataFormatChoices) == "twos";
+    twosComplement = keywords.Choice("data_format",
+                                     zentrim::ListDefault(zentrim::kDataFormatChoices,
+                                                          FieldOf(fields, IDC_DATA_FORMAT)),
+                                     zentrim::kDataFormatChoices) == "twos";
     externalClock =
         keywords.Flag("external_clock", zentrim::FlagDefault(FieldOf(fields, IDC_EXTERNAL_CLOCK)));
     externalTrigger = keywords.Flag("external_trigger",

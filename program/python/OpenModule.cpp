@@ -98,9 +98,8 @@ void AddBoards(py::module_& module) {
             const std::shared_ptr<ModuleSession> session = OpenSession(0);
             const CRynFPGALoad& binding = session->Get().Binding();
             py::list boards;
-            for (const auto& [carrier, name] :
-                 {std::pair{CRynFPGALoad::Carrier::kPci, "PCI"},
-                  std::pair{CRynFPGALoad::Carrier::kUsb, "USB"}}) {
+            for (const auto& [carrier, name] : {std::pair{CRynFPGALoad::Carrier::kPci, "PCI"},
+                                                std::pair{CRynFPGALoad::Carrier::kUsb, "USB"}}) {
                 for (const CRynFPGALoad::BoardEntry& board : binding.Boards(carrier)) {
                     boards.append(BoardRecord(name, board));
                 }

@@ -21,8 +21,9 @@ const zentrim::FieldDef& Field(int control) {
 constexpr uint32_t kDividerRatios[] = {1, 2, 3, 4, 6, 8, 16};
 
 int32_t DividerCode(int64_t ratio) {
-    return static_cast<int32_t>(std::find(std::begin(kDividerRatios), std::end(kDividerRatios), ratio) -
-                                std::begin(kDividerRatios));
+    return static_cast<int32_t>(
+        std::find(std::begin(kDividerRatios), std::end(kDividerRatios), ratio) -
+        std::begin(kDividerRatios));
 }
 
 int64_t DividerRatio(const zentrim::FieldDef& field) {
@@ -44,38 +45,42 @@ zentrim::Ryn412Parameters ReadControl(Keywords& keywords) {
 // The control word's, the clock chip's and the DAC's settings, as `ryn Ryn412 configure`.
 zentrim::Ryn412Parameters ReadConverters(Keywords& keywords) {
     zentrim::Ryn412Parameters p = ReadControl(keywords);
-    p.clockChip = keywords.Choice("clock_chip",
-                                  zentrim::CheckDefault(Field(IDC_RYN412_CDCM7005), "cdcm7005", "ad9510"),
-                                  {"cdcm7005", "ad9510"}) == "ad9510"
-                      ? kRyn412ClockChipAd9510
-                      : kRyn412ClockChipCdcm7005;
+    p.clockChip =
+        keywords.Choice("clock_chip",
+                        zentrim::CheckDefault(Field(IDC_RYN412_CDCM7005), "cdcm7005", "ad9510"),
+                        {"cdcm7005", "ad9510"}) == "ad9510"
+            ? kRyn412ClockChipAd9510
+            : kRyn412ClockChipCdcm7005;
     p.vcxo = keywords.Choice("vcxo", zentrim::ListDefault(zentrim::kVcxoChoices, Field(IDC_VCXO)),
                              zentrim::kVcxoChoices) == "100"
                  ? 0
                  : 1;
-    const int32_t adc = DividerCode(
-        keywords.Integer("adc_divider", DividerRatio(Field(IDC_RYN412_ADC_FREQUENCY)), {2, 3, 4, 6, 8, 16}));
+    const int32_t adc = DividerCode(keywords.Integer(
+        "adc_divider", DividerRatio(Field(IDC_RYN412_ADC_FREQUENCY)), {2, 3, 4, 6, 8, 16}));
     const int32_t dac = DividerCode(keywords.Integer(
         "dac_divider", DividerRatio(Field(IDC_RYN412_DAC_FREQUENCY)), {1, 2, 3, 4, 6, 8, 16}));
     p.dividers = Ryn412Dividers{adc, dac};
     const zentrim::FieldDef& gainField = Field(IDC_RYN412_GAIN);
     const zentrim::FieldDef& offsetField = Field(IDC_RYN412_OFFSET);
-    const auto gain = static_cast<int32_t>(keywords.Integer("gain", zentrim::StartNumber(gainField),
-                                                            gainField.low, gainField.high));
+    const auto gain = static_cast<int32_t>(
+        keywords.Integer("gain", zentrim::StartNumber(gainField), gainField.low, gainField.high));
     const auto offset = static_cast<int32_t>(keywords.Integer(
         "offset", zentrim::StartNumber(offsetField), offsetField.low, offsetField.high));
     p.levels = Ryn412Levels{offset, gain, offset, gain};
-    p.testMode = keywords.Flag("test", zentrim::FlagDefault(Field(IDC_TEST))) ? zentrim::kRyn412TestMode : 0;
+    p.testMode =
+        keywords.Flag("test", zentrim::FlagDefault(Field(IDC_TEST))) ? zentrim::kRyn412TestMode : 0;
     return p;
 }
 
-int Configure(IFRyn412* module, zentrim::IAcquisitionHost& host, const zentrim::Ryn412Parameters& p) {
+int Configure(IFRyn412* module, zentrim::IAcquisitionHost& host,
+              const zentrim::Ryn412Parameters& p) {
     return zentrim::Ryn412ConfigureModule(module, host, p, [](uint32_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     });
 }
 
-py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<std::string>& files) {
+py::object Capture(ModuleObject* self, Keywords& keywords,
+                   const std::optional<std::string>& files) {
     zentrim::Ryn412Parameters p = ReadConverters(keywords);
     CaptureKeywords capture;
     capture.Read(keywords);
@@ -83,7 +88,8 @@ py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<s
     p.acquisition = {SaveFile(files), capture.link, capture.bytes, capture.avoid};
     return RunCapture(*self, capture, files,
                       {[&p](CaptureHost& host) {
-                           return Configure(host.Context().Model<zentrim::ModelId::kRyn412>(), host, p);
+                           return Configure(host.Context().Model<zentrim::ModelId::kRyn412>(), host,
+                                            p);
                        },
                        [&p](CaptureHost& host) {
                            return zentrim::Ryn412AcquireData(
@@ -94,7 +100,8 @@ py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<s
 }  // namespace
 
 void AddRyn412Class(py::module_& module) {
-    ModelClassOf<TagOf(zentrim::ModelId::kRyn412)> cls(module, "Ryn412", "A Ryn412: two ADCs and two DACs with a clock chip.");
+    ModelClassOf<TagOf(zentrim::ModelId::kRyn412)> cls(
+        module, "Ryn412", "A Ryn412: two ADCs and two DACs with a clock chip.");
     Operations(cls)
         .Def("configure",
              "Configure ADC: clock chip, dividers, DAC levels and control word, then the settling "

@@ -19,10 +19,11 @@ IFRyn427* Module(zentrim::ActionContext& context) {
 // What fills the memory and where the block lies, with the page's defaults.
 zentrim::Ryn427Request ReadRequest(Keywords& keywords) {
     zentrim::Ryn427Request r;
-    r.source = keywords.Choice("source", zentrim::CheckDefault(Field(IDC_RYN427_FROM_HOST), "host", "mxb"),
-                               {"host", "mxb"}) == "mxb"
-                   ? zentrim::kRyn427FromMxb
-                   : zentrim::kRyn427FromHost;
+    r.source =
+        keywords.Choice("source", zentrim::CheckDefault(Field(IDC_RYN427_FROM_HOST), "host", "mxb"),
+                        {"host", "mxb"}) == "mxb"
+            ? zentrim::kRyn427FromMxb
+            : zentrim::kRyn427FromHost;
     r.samplingFrequency = keywords.Real("sampling_frequency",
                                         zentrim::StartReal(Field(IDC_RYN427_SAMPLING_FREQUENCY)));
     r.signalFrequency =
@@ -37,7 +38,8 @@ zentrim::Ryn427Request ReadRequest(Keywords& keywords) {
     return r;
 }
 
-py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<std::string>& files) {
+py::object Capture(ModuleObject* self, Keywords& keywords,
+                   const std::optional<std::string>& files) {
     zentrim::Ryn427Request r = ReadRequest(keywords);
     CaptureKeywords capture;
     // It plays over the comport only, and has no converters to set up.
@@ -50,10 +52,10 @@ py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<s
     r.hostLink = capture.link;
     r.bytes = capture.bytes;
     r.bytesToAvoid = capture.avoid;
-    return RunCapture(*self, capture, files,
-                      {{}, [&r](CaptureHost& host) {
-                           return zentrim::Ryn427Acquire(Module(host.Context()), host, r);
-                       }});
+    return RunCapture(*self, capture, files, {{}, [&r](CaptureHost& host) {
+                                                  return zentrim::Ryn427Acquire(
+                                                      Module(host.Context()), host, r);
+                                              }});
 }
 
 }  // namespace

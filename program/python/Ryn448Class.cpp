@@ -45,18 +45,20 @@ void AddRyn448Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  Clock clock = ReadClock(keywords);
                  const uint32_t memoryData =
-                     keywords.Choice("data",
-                                     zentrim::CheckDefault(Field(IDC_RYN448_DIRECT_DATA), "direct", "memory"),
-                                     {"direct", "memory"}) == "memory"
+                     keywords.Choice(
+                         "data",
+                         zentrim::CheckDefault(Field(IDC_RYN448_DIRECT_DATA), "direct", "memory"),
+                         {"direct", "memory"}) == "memory"
                          ? zentrim::kRyn448MemoryData
                          : zentrim::kRyn448DirectData;
-                 float signal =
-                     keywords.Real("signal_frequency", zentrim::StartReal(Field(IDC_SIGNAL_FREQUENCY)));
+                 float signal = keywords.Real("signal_frequency",
+                                              zentrim::StartReal(Field(IDC_SIGNAL_FREQUENCY)));
                  const auto type = static_cast<uint32_t>(zentrim::ChoiceIndex(
                      zentrim::kWaveforms,
-                     keywords.Choice("signal",
-                                     zentrim::ListDefault(zentrim::kWaveforms, Field(IDC_SIGNAL_SELECTION)),
-                                     zentrim::kWaveforms)));
+                     keywords.Choice(
+                         "signal",
+                         zentrim::ListDefault(zentrim::kWaveforms, Field(IDC_SIGNAL_SELECTION)),
+                         zentrim::kWaveforms)));
                  keywords.Done();
                  self->Session().Run([&](zentrim::ActionContext& context) {
                      return static_cast<int>(zentrim::ConfigureOutput(

@@ -27,11 +27,16 @@ zentrim::Ryn455Parameters ReadControl(Keywords& keywords) {
     const uint8_t inverting = control.triggerInverting ? 1 : 0;
     const uint8_t external = control.externalTrigger ? 1 : 0;
     zentrim::Ryn455Parameters p;
-    p.control = {0,         control.externalClock ? uint8_t{1} : uint8_t{0},
-                 inverting, external,
-                 inverting, external,
-                 control.channelSelection, control.channelSelection,
-                 format,    format};
+    p.control = {0,
+                 control.externalClock ? uint8_t{1} : uint8_t{0},
+                 inverting,
+                 external,
+                 inverting,
+                 external,
+                 control.channelSelection,
+                 control.channelSelection,
+                 format,
+                 format};
     return p;
 }
 
@@ -41,13 +46,15 @@ zentrim::Ryn455Parameters ReadConverters(Keywords& keywords) {
                              zentrim::kVcxoChoices) == "100"
                  ? kRyn455Vcxo100MHz
                  : kRyn455Vcxo245MHz;
-    p.clockDivider = static_cast<uint32_t>(keywords.Integer(
-        "clock_divider", zentrim::StartNumber(Field(IDC_RYN455_CLOCK_DIVIDER)), 2, kMaxClockDivider));
+    p.clockDivider = static_cast<uint32_t>(
+        keywords.Integer("clock_divider", zentrim::StartNumber(Field(IDC_RYN455_CLOCK_DIVIDER)), 2,
+                         kMaxClockDivider));
     p.testMode = keywords.Flag("test", zentrim::FlagDefault(Field(IDC_TEST))) ? 3 : 0;
     return p;
 }
 
-py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<std::string>& files) {
+py::object Capture(ModuleObject* self, Keywords& keywords,
+                   const std::optional<std::string>& files) {
     zentrim::Ryn455Parameters p = ReadConverters(keywords);
     CaptureKeywords capture;
     capture.Read(keywords);

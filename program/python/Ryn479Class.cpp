@@ -23,8 +23,9 @@ IFRyn479* Module(zentrim::ActionContext& context) {
 // clock").
 zentrim::Ryn479Parameters ReadClock(Keywords& keywords) {
     zentrim::Ryn479Parameters p;
-    p.samplingFrequency = static_cast<uint32_t>(keywords.Integer(
-        "sampling_frequency", zentrim::StartNumber(Field(IDC_SAMPLING_FREQUENCY)), 1, kMaxFrequencyMHz));
+    p.samplingFrequency = static_cast<uint32_t>(
+        keywords.Integer("sampling_frequency", zentrim::StartNumber(Field(IDC_SAMPLING_FREQUENCY)),
+                         1, kMaxFrequencyMHz));
     p.onBoardClock =
         keywords.Flag("external_clock", !zentrim::FlagDefault(Field(IDC_ON_BOARD_CLOCK))) ? 0 : 1;
     return p;
@@ -51,7 +52,8 @@ zentrim::Ryn479Parameters ReadAdc(Keywords& keywords, bool* test) {
     return p;
 }
 
-py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<std::string>& files) {
+py::object Capture(ModuleObject* self, Keywords& keywords,
+                   const std::optional<std::string>& files) {
     bool test = false;
     zentrim::Ryn479Parameters p = ReadAdc(keywords, &test);
     CaptureKeywords capture;
@@ -67,7 +69,8 @@ py::object Capture(ModuleObject* self, Keywords& keywords, const std::optional<s
                            return zentrim::Ryn479ConfigureAdcStep(Module(host.Context()), host, p);
                        },
                        [&p, test](CaptureHost& host) {
-                           return zentrim::Ryn479AcquireAndStop(Module(host.Context()), host, p, test);
+                           return zentrim::Ryn479AcquireAndStop(Module(host.Context()), host, p,
+                                                                test);
                        }});
 }
 
@@ -83,7 +86,8 @@ void AddRyn479Class(py::module_& module) {
                  keywords.Done();
                  uint32_t reached = 0;
                  self->Session().Run([&](zentrim::ActionContext& context) {
-                     reached = Module(context)->SetSamplingClock(p.samplingFrequency, p.onBoardClock != 0);
+                     reached = Module(context)->SetSamplingClock(p.samplingFrequency,
+                                                                 p.onBoardClock != 0);
                      return 0;
                  });
                  return py::object(py::int_(reached));
@@ -114,9 +118,9 @@ void AddRyn479Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  const uint32_t link = static_cast<uint32_t>(zentrim::ChoiceIndex(
                      zentrim::kLinkChoices,
-                     keywords.Choice("link",
-                                     zentrim::ListDefault(zentrim::kLinkChoices, Field(IDC_HOST_LINK)),
-                                     zentrim::kLinkChoices)));
+                     keywords.Choice(
+                         "link", zentrim::ListDefault(zentrim::kLinkChoices, Field(IDC_HOST_LINK)),
+                         zentrim::kLinkChoices)));
                  keywords.Done();
                  self->Session().Run([&](zentrim::ActionContext& context) {
                      Module(context)->StopAcquisition(link);

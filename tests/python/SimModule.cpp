@@ -72,9 +72,10 @@ PYBIND11_MODULE(rynsim, module) {
         [](uint32_t board) {
             py::list entries;
             for (const rynsim::TraceEntry& entry : rynsim::Trace(rynsim::Carrier::kPci, board)) {
-                entries.append(py::make_tuple(
-                    KindName(entry.kind), static_cast<int>(entry.link), entry.bytes,
-                    py::bytes(reinterpret_cast<const char*>(entry.data.data()), entry.data.size())));
+                entries.append(
+                    py::make_tuple(KindName(entry.kind), static_cast<int>(entry.link), entry.bytes,
+                                   py::bytes(reinterpret_cast<const char*>(entry.data.data()),
+                                             entry.data.size())));
             }
             return entries;
         },
@@ -109,8 +110,9 @@ PYBIND11_MODULE(rynsim, module) {
         d["checksum"] = c.checksum;
         return d;
     });
-    module.def("register",
-               [](uint32_t address) { return rynsim::Register(rynsim::Carrier::kPci, 0, address); });
+    module.def("register", [](uint32_t address) {
+        return rynsim::Register(rynsim::Carrier::kPci, 0, address);
+    });
     module.def("set_register", [](uint32_t address, uint16_t value) {
         rynsim::SetRegister(rynsim::Carrier::kPci, 0, address, value);
     });
