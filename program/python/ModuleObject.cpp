@@ -32,15 +32,10 @@ std::string UnwrittenSaveFile() {
 
 }  // namespace
 
-ModuleSession& ModuleObject::Session() const {
+std::shared_ptr<ModuleSession> ModuleObject::Session() const {
     if (m_session == nullptr) {
         RaiseText("ERROR: The module is closed");
     }
-    return *m_session;
-}
-
-std::shared_ptr<ModuleSession> ModuleObject::Hold() const {
-    Session();
     return m_session;
 }
 
@@ -69,7 +64,7 @@ void CaptureKeywords::Read(Keywords& keywords, bool qlk) {
 
 py::object RunCapture(ModuleObject& self, const CaptureKeywords& keywords,
                       const std::optional<std::string>& files, const CaptureFlows& flows) {
-    const std::shared_ptr<ModuleSession> session = self.Hold();
+    const std::shared_ptr<ModuleSession> session = self.Session();
     if (files && keywords.raw) {
         throw py::value_error("capture_files() stores the page's files; raw is for capture()");
     }
@@ -119,13 +114,13 @@ manager, or call close().)");
             },
             "The model's name (\"Ryn412\"), or None for the generic module.")
         .def_property_readonly(
-            "board", [](const ModuleObject& self) { return self.Session().Board(); },
+            "board", [](const ModuleObject& self) { return self.Session()->Board(); },
             "The board index.")
         .def_property_readonly(
-            "log", [](const ModuleObject& self) { return self.Session().Log(); },
+            "log", [](const ModuleObject& self) { return self.Session()->Log(); },
             "The lines the last operation logged.")
         .def(
-            "cancel", [](const ModuleObject& self) { self.Session().Cancel(); },
+            "cancel", [](const ModuleObject& self) { self.Session()->Cancel(); },
             "Stops the running operation (from another thread); it raises ryn.Cancelled.")
         .def(
             "write_register",
@@ -133,7 +128,7 @@ manager, or call close().)");
                 if (address > kMaxRegisterAddress || value > kMaxRegisterValue) {
                     throw py::value_error("address must be 0 to 0xFFF and value 0 to 0xFFFF");
                 }
-                self.Session().Run([&](zentrim::ActionContext& context) {
+                self.Session()->Run([&](zentrim::ActionContext& context) {
                     context.Generic()->WriteRegister(address << 16 | value);
                     return 0;
                 });
@@ -146,7 +141,7 @@ manager, or call close().)");
                     throw py::value_error("address must be 0 to 0xFFF");
                 }
                 uint16_t value = 0;
-                self.Session().Run([&](zentrim::ActionContext& context) {
+                self.Session()->Run([&](zentrim::ActionContext& context) {
                     value = zentrim::ReadRegister(*context.Generic(), address);
                     return 0;
                 });
@@ -159,7 +154,7 @@ manager, or call close().)");
                const py::object& progress) {
                 const std::string file =
                     py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
-                self.Session().Run(
+                self.Session()->Run(
                     [&](zentrim::ActionContext& context) {
                         return context.ConfigureFpga(file, quick);
                     },
@@ -171,7 +166,8 @@ manager, or call close().)");
         .def(
             "reset",
             [](const ModuleObject& self) {
-                self.Session().Run([](zentrim::ActionContext& context) { return context.Reset(); });
+                self.Session()->Run(
+                    [](zentrim::ActionContext& context) { return context.Reset(); });
             },
             "Resets the carrier, then the module.")
         .def(
@@ -183,7 +179,7 @@ manager, or call close().)");
                 }
                 const uint32_t linkValue = LinkOf(link);
                 ArrayBuffer buffer("uint32", 4, bytes / 4);
-                self.Session().Run(
+                self.Session()->Run(
                     [&](zentrim::ActionContext& context) {
                         return context.ReadData(buffer.Data(), bytes, linkValue);
                     },
@@ -196,14 +192,14 @@ manager, or call close().)");
             "timeout",
             [](const ModuleObject& self) {
                 uint32_t ms = 0;
-                self.Session().Run([&](zentrim::ActionContext& context) {
+                self.Session()->Run([&](zentrim::ActionContext& context) {
                     ms = context.Generic()->GetTimeout();
                     return 0;
                 });
                 return ms;
             },
             [](const ModuleObject& self, uint32_t ms) {
-                self.Session().Run([&](zentrim::ActionContext& context) {
+                self.Session()->Run([&](zentrim::ActionContext& context) {
                     context.Generic()->SetTimeout(ms);
                     return 0;
                 });
@@ -212,11 +208,11 @@ manager, or call close().)");
         .def_property(
             "read_timeout",
             [](const ModuleObject& self) {
-                const zentrim::ReadTimeout timeout = self.Session().Get().CurrentReadTimeout();
+                const zentrim::ReadTimeout timeout = self.Session()->Get().CurrentReadTimeout();
                 return py::make_tuple(timeout.baseMs, timeout.msPerMiB);
             },
             [](const ModuleObject& self, const std::pair<uint32_t, uint32_t>& rule) {
-                self.Session().Get().SetReadTimeout({rule.first, rule.second});
+                self.Session()->Get().SetReadTimeout({rule.first, rule.second});
             },
             "The time-out rule of reads and captures: (base_ms, ms_per_mib).");
 }

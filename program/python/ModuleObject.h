@@ -29,9 +29,9 @@ public:
         : m_session(std::move(session)), m_model(std::move(model)) {}
     virtual ~ModuleObject() = default;
 
-    // The session; raises ryn.Error once closed.
-    ModuleSession& Session() const;
-    std::shared_ptr<ModuleSession> Hold() const;
+    // The session, held for as long as the caller keeps it, so that a close() from another
+    // thread never ends it under an operation; raises ryn.Error once closed.
+    std::shared_ptr<ModuleSession> Session() const;
     // Waits for a running operation of another thread (after stopping it), then closes.
     void Close();
     bool Closed() const { return m_session == nullptr; }

@@ -109,7 +109,7 @@ void AddRyn412Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  const zentrim::Ryn412Parameters p = ReadConverters(keywords);
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      return Configure(context.Model<zentrim::ModelId::kRyn412>(), context, p);
                  });
                  return py::object(py::none());
@@ -118,7 +118,7 @@ void AddRyn412Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  const zentrim::Ryn412Parameters p = ReadControl(keywords);
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      context.Model<zentrim::ModelId::kRyn412>()->SetControl(&p.control);
                      return 0;
                  });
@@ -128,7 +128,7 @@ void AddRyn412Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  const zentrim::Ryn412Parameters p = ReadControl(keywords);
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      context.Model<zentrim::ModelId::kRyn412>()->StartAcquisition(&p.control);
                      return 0;
                  });

@@ -70,7 +70,7 @@ void AddRyn427Class(py::module_& module) {
                  r.bytes = static_cast<uint32_t>(keywords.Integer(
                      "bytes", zentrim::StartNumber(Field(IDC_BYTES)), 1, Field(IDC_BYTES).high));
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      return zentrim::Ryn427StartPlayback(Module(context), context, r);
                  });
                  return py::object(py::none());

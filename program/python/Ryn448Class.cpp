@@ -60,7 +60,7 @@ void AddRyn448Class(py::module_& module) {
                          zentrim::ListDefault(zentrim::kWaveforms, Field(IDC_SIGNAL_SELECTION)),
                          zentrim::kWaveforms)));
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      return static_cast<int>(zentrim::ConfigureOutput(
                          Module(context), context, memoryData, &clock.samplingFrequency, &signal,
                          type, clock.onBoardClock));
@@ -75,7 +75,7 @@ void AddRyn448Class(py::module_& module) {
                  const Clock clock = ReadClock(keywords);
                  keywords.Done();
                  uint32_t reached = 0;
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      reached = Module(context)->SetSamplingClock(clock.samplingFrequency,
                                                                  clock.onBoardClock);
                      return 0;
@@ -86,7 +86,7 @@ void AddRyn448Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  const bool on = keywords.Flag("on", true);
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      Module(context)->EnableOutput(on);
                      return 0;
                  });

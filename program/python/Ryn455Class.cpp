@@ -83,7 +83,7 @@ void AddRyn455Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  const zentrim::Ryn455Parameters p = ReadConverters(keywords);
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      return zentrim::Ryn455ConfigureAdcStep(Module(context), context, p);
                  });
                  return py::object(py::none());
@@ -92,7 +92,7 @@ void AddRyn455Class(py::module_& module) {
              [](ModuleObject* self, Keywords& keywords) {
                  const zentrim::Ryn455Parameters p = ReadControl(keywords);
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      Module(context)->SetControl(&p.control);
                      return 0;
                  });
@@ -104,7 +104,7 @@ void AddRyn455Class(py::module_& module) {
                  const auto bytes = static_cast<uint32_t>(keywords.Integer(
                      "bytes", zentrim::StartNumber(Field(IDC_BYTES)), 1, zentrim::kRyn455MaxCount));
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      Module(context)->StartAcquisition(&p.control, bytes);
                      return 0;
                  });

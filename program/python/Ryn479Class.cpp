@@ -85,7 +85,7 @@ void AddRyn479Class(py::module_& module) {
                  const zentrim::Ryn479Parameters p = ReadClock(keywords);
                  keywords.Done();
                  uint32_t reached = 0;
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      reached = Module(context)->SetSamplingClock(p.samplingFrequency,
                                                                  p.onBoardClock != 0);
                      return 0;
@@ -98,7 +98,7 @@ void AddRyn479Class(py::module_& module) {
                  bool test = false;
                  zentrim::Ryn479Parameters p = ReadAdc(keywords, &test);
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      return zentrim::Ryn479ConfigureAdcStep(Module(context), context, p);
                  });
                  return py::object(py::int_(p.samplingFrequency));
@@ -108,7 +108,7 @@ void AddRyn479Class(py::module_& module) {
                  const auto bytes = static_cast<uint32_t>(keywords.Integer(
                      "bytes", zentrim::StartNumber(Field(IDC_BYTES)), 1, 0xFFFFFFFF));
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      Module(context)->StartAcquisition(bytes, true);
                      return 0;
                  });
@@ -122,7 +122,7 @@ void AddRyn479Class(py::module_& module) {
                          "link", zentrim::ListDefault(zentrim::kLinkChoices, Field(IDC_HOST_LINK)),
                          zentrim::kLinkChoices)));
                  keywords.Done();
-                 self->Session().Run([&](zentrim::ActionContext& context) {
+                 self->Session()->Run([&](zentrim::ActionContext& context) {
                      Module(context)->StopAcquisition(link);
                      return 0;
                  });

@@ -19,9 +19,9 @@ void AddRyn586Class(py::module_& module) {
         .Def("reset_devices", "Resets the converters and the clock chip (register 1).",
              [](ModuleObject* self, Keywords& keywords) {
                  keywords.Done();
-                 ModuleSession& session = self->Session();
-                 session.Run([&](zentrim::ActionContext&) {
-                     session.Ryn586().ResetDevices();
+                 const std::shared_ptr<ModuleSession> session = self->Session();
+                 session->Run([&](zentrim::ActionContext&) {
+                     session->Ryn586().ResetDevices();
                      return 0;
                  });
                  return py::object(py::none());
@@ -37,10 +37,10 @@ void AddRyn586Class(py::module_& module) {
                  settings.outputSelect = static_cast<int32_t>(
                      keywords.Integer("output_select", 0, 0, kMaxOutputSelect));
                  keywords.Done();
-                 ModuleSession& session = self->Session();
+                 const std::shared_ptr<ModuleSession> session = self->Session();
                  uint32_t status = 0;
-                 session.Run([&](zentrim::ActionContext&) {
-                     status = session.Ryn586().ConfigureModule(adcMode, &settings);
+                 session->Run([&](zentrim::ActionContext&) {
+                     status = session->Ryn586().ConfigureModule(adcMode, &settings);
                      return 0;
                  });
                  return py::object(py::int_(status));
@@ -55,13 +55,13 @@ void AddRyn586Class(py::module_& module) {
                  keywords.Done();
                  ArrayBuffer first("int16", 2, bytes / 4);
                  ArrayBuffer second("int16", 2, bytes / 4);
-                 ModuleSession& session = self->Session();
+                 const std::shared_ptr<ModuleSession> session = self->Session();
                  uint32_t result = 0;
-                 session.Run([&](zentrim::ActionContext&) {
+                 session->Run([&](zentrim::ActionContext&) {
                      auto* a = reinterpret_cast<int16_t*>(first.Data());
                      auto* b = reinterpret_cast<int16_t*>(second.Data());
-                     result = cd ? session.Ryn586().ReadChannelsCD(bytes, a, b)
-                                 : session.Ryn586().ReadChannelsAB(bytes, a, b);
+                     result = cd ? session->Ryn586().ReadChannelsCD(bytes, a, b)
+                                 : session->Ryn586().ReadChannelsAB(bytes, a, b);
                      return 0;
                  });
                  if (result != 0) {
@@ -72,10 +72,10 @@ void AddRyn586Class(py::module_& module) {
         .Def("read_register1", "Reads the sequence register (1).",
              [](ModuleObject* self, Keywords& keywords) {
                  keywords.Done();
-                 ModuleSession& session = self->Session();
+                 const std::shared_ptr<ModuleSession> session = self->Session();
                  uint16_t value = 0;
-                 session.Run([&](zentrim::ActionContext&) {
-                     value = session.Ryn586().ReadRegister1();
+                 session->Run([&](zentrim::ActionContext&) {
+                     value = session->Ryn586().ReadRegister1();
                      return 0;
                  });
                  return py::object(py::int_(value));
@@ -84,7 +84,7 @@ void AddRyn586Class(py::module_& module) {
     cls.def(
         "status_text",
         [](const ModuleObject& self, uint32_t code) {
-            const std::shared_ptr<ModuleSession> session = self.Hold();
+            const std::shared_ptr<ModuleSession> session = self.Session();
             std::string text;
             session->Run([&](zentrim::ActionContext&) {
                 text = session->Ryn586().GetStatusText(code);

@@ -14,12 +14,12 @@ import rynsim
 TIMEOUT_CODE = 0x000C000A
 
 
-def thread_count():
+def status_field(name):
     with open("/proc/self/status") as status:
         for line in status:
-            if line.startswith("Threads:"):
+            if line.startswith(name + ":"):
                 return int(line.split()[1])
-    raise AssertionError("no thread count")
+    raise AssertionError("no " + name)
 
 
 def test_boards_lists_both_carriers_with_their_records():
@@ -105,24 +105,27 @@ def test_a_read_that_times_out_raises_the_record_and_the_module_goes_on():
     assert rynsim.register(0x12) == 7
 
 
-def test_cancel_from_another_thread_ends_a_blocked_read():
+@pytest.mark.parametrize("stop", ["cancel", "close"])
+def test_cancel_or_close_from_another_thread_ends_a_blocked_read(stop):
     rynsim.set_never_answers("comport")
-    with ryn.open() as module:
-        outcome = []
+    module = ryn.open()
+    outcome = []
 
-        def read():
-            try:
-                module.read(4096)
-            except ryn.Cancelled as cancelled:
-                outcome.append(cancelled)
+    def read():
+        try:
+            module.read(4096)
+        except ryn.Cancelled as cancelled:
+            outcome.append(cancelled)
 
-        reader = threading.Thread(target=read)
-        reader.start()
-        assert rynsim.wait_until_blocked("comport", 5000)
-        module.cancel()
-        reader.join(timeout=10)
-        assert not reader.is_alive() and len(outcome) == 1
-        assert any(kind == "cancel" for kind, *_ in rynsim.trace())
+    reader = threading.Thread(target=read)
+    reader.start()
+    assert rynsim.wait_until_blocked("comport", 5000)
+    getattr(module, stop)()
+    reader.join(timeout=10)
+    assert not reader.is_alive() and len(outcome) == 1
+    assert any(kind == "cancel" for kind, *_ in rynsim.trace())
+    module.close()
+    assert module.closed
 
 
 def test_ctrl_c_stops_a_blocked_read_with_keyboard_interrupt():
@@ -175,7 +178,8 @@ def test_open_and_close_leak_neither_objects_nor_threads():
 
     rounds(20)
     gc.collect()
-    threads = thread_count()
+    threads = status_field("Threads")
+    resident_kib = status_field("VmRSS")
     tracemalloc.start()
     before = tracemalloc.take_snapshot()
     rounds(1000)
@@ -184,4 +188,7 @@ def test_open_and_close_leak_neither_objects_nor_threads():
     tracemalloc.stop()
     grown = sum(stat.size_diff for stat in after.compare_to(before, "filename"))
     assert grown < 64 * 1024
-    assert thread_count() == threads
+    assert status_field("Threads") == threads
+    # What the sessions hold outside Python (objects, drivers, buffers) is given back too: a few
+    # KiB left per round would add up to megabytes.
+    assert status_field("VmRSS") - resident_kib < 4096, status_field("VmRSS") - resident_kib
