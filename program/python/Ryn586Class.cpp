@@ -57,11 +57,14 @@ void AddRyn586Class(py::module_& module) {
                  ArrayBuffer second("int16", 2, bytes / 4);
                  const std::shared_ptr<ModuleSession> session = self->Session();
                  uint32_t result = 0;
-                 session->Run([&](zentrim::ActionContext&) {
+                 session->Run([&](zentrim::ActionContext& context) {
                      auto* a = reinterpret_cast<int16_t*>(first.Data());
                      auto* b = reinterpret_cast<int16_t*>(second.Data());
-                     result = cd ? session->Ryn586().ReadChannelsCD(bytes, a, b)
-                                 : session->Ryn586().ReadChannelsAB(bytes, a, b);
+                     // The pair comes over the command link.
+                     context.RunTransfer(kRynLinkComport, [&] {
+                         result = cd ? session->Ryn586().ReadChannelsCD(bytes, a, b)
+                                     : session->Ryn586().ReadChannelsAB(bytes, a, b);
+                     });
                      return 0;
                  });
                  if (result != 0) {

@@ -53,6 +53,27 @@ def test_ryn586_operations_reach_the_module():
     assert 0x10010008 in words and 0x10010000 in words
 
 
+def test_a_blocked_ryn586_pair_read_is_cancelled():
+    import threading
+    rynsim.set_model("Ryn586")
+    with ryn.open("Ryn586") as module:
+        rynsim.set_never_answers("comport")
+        outcome = []
+
+        def read():
+            try:
+                module.read_channels(bytes=1 << 16)
+            except ryn.Cancelled:
+                outcome.append("cancelled")
+
+        reader = threading.Thread(target=read)
+        reader.start()
+        assert rynsim.wait_until_blocked("comport", 5000)
+        module.cancel()
+        reader.join(timeout=10)
+        assert outcome == ["cancelled"]
+
+
 @pytest.mark.parametrize("model, operations", [
     ("Ryn412", ["configure", "control", "start", "capture", "capture_files"]),
     ("Ryn455", ["configure", "control", "start", "capture", "capture_files"]),
