@@ -45,7 +45,8 @@ ryn capture Ryn412 --bytes 4096 -o "$work/run.txt" \
 /usr/bin/python3 -c '
 import ryn
 with ryn.open("Ryn412") as adc:
-    a, b = adc.capture(bytes=4096)
+    a, b = adc.capture(bytes=4096,
+        bitstream="/usr/share/ryn7712/examples/Ryn412/Firmware/RYN412_AD9510_RYN224VP30_CP.app")
 assert len(a) == len(b) == 1024 and str(a.dtype) == "int16"
 ' || fail "the Python module did not capture"
 man -w ryn >/dev/null || fail "no man page for ryn"
