@@ -6,6 +6,8 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev clang
           qt6-base-dev fonts-dejavu-core libcli11-dev nlohmann-json3-dev zlib1g-dev
           # the Python module and its tests
           pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
+          # the capture analysis's spectra
+          libfftw3-dev
           # the clang build of CI, with its sanitizer runtimes
           clang libclang-rt-14-dev
           # the user guide, the man page, the desktop files' checks and the packages
