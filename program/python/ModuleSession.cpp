@@ -48,16 +48,22 @@ IFRyn586& ModuleSession::Ryn586() {
 }
 
 void ModuleSession::Run(const zentrim::Session::Work& work, const py::object& progress) {
-    {
-        const std::lock_guard lock(m_logLock);
-        m_log.clear();
-    }
-    {
-        const std::lock_guard lock(m_progressLock);
-        m_progressDone = m_progressTotal = m_progressReports = 0;
+    // One caller at a time from start to result: the session's result is that of its last action,
+    // which another thread's operation would otherwise replace before this one takes it. A call
+    // from a progress callback, or from another thread meanwhile, is refused rather than waited
+    // for.
+    const std::unique_lock call(m_callLock, std::try_to_lock);
+    if (!call.owns_lock()) {
+        RaiseText("ERROR: The module is busy with another operation");
     }
     // Nothing but the library's record may leave the work, or the worker would end the process.
-    const auto guarded = [&work](zentrim::ActionContext& context) {
+    // The log starts afresh on the worker, so that a call refused while another runs leaves that
+    // one's alone.
+    const auto guarded = [this, &work](zentrim::ActionContext& context) {
+        {
+            const std::lock_guard lock(m_logLock);
+            m_log.clear();
+        }
         try {
             return work(context);
         } catch (const RYNExc&) {
@@ -67,16 +73,21 @@ void ModuleSession::Run(const zentrim::Session::Work& work, const py::object& pr
             return 1;
         }
     };
+    // Only the reports that come after this point are this operation's.
+    uint64_t shown = 0;
+    {
+        const std::lock_guard lock(m_progressLock);
+        shown = m_progressReports;
+    }
     bool started = false;
     {
         const py::gil_scoped_release release;
         started = m_session->Start(guarded);
     }
     if (!started) {
-        RaiseText("ERROR: The module is busy with another operation");
+        RaiseText("ERROR: The module is busy");
     }
     std::exception_ptr pending;
-    uint64_t shown = 0;
     for (;;) {
         std::optional<zentrim::ActionResult> ended;
         {

@@ -58,6 +58,7 @@ private:
     void ReportProgress(const py::object& progress, uint64_t& shown);
     [[noreturn]] void RaiseFailure(const zentrim::ActionResult& result) const;
 
+    std::mutex m_callLock;
     mutable std::mutex m_logLock;
     std::vector<std::string> m_log;
     std::mutex m_progressLock;

@@ -156,6 +156,21 @@ def test_an_exception_in_the_progress_callback_reaches_the_caller():
     assert len(a) == len(b) == 1024
 
 
+def test_an_operation_while_another_runs_is_refused_and_the_first_goes_on():
+    refused = []
+
+    def progress(done, total):
+        if not refused:
+            with pytest.raises(ryn.Error, match="busy") as error:
+                module.write_register(0x14, 1)
+            refused.append(error.value)
+
+    with ryn.open("Ryn412") as module:
+        a, b = module.capture(bytes=2 << 20, progress=progress)
+    assert refused and len(a) == len(b) == 1 << 19
+    assert rynsim.register(0x14) == 0
+
+
 def test_keywords_are_checked_before_anything_is_sent():
     with ryn.open("Ryn412") as module:
         rynsim.clear_trace()
