@@ -107,13 +107,19 @@ public:
 
     Operations& Def(const char* name, const char* doc, Operation body) {
         (*m_bodies)[name] = body;
+        // help() shows the keywords with their defaults, which the signature (**kwargs) cannot.
+        std::string text = std::string(doc) + "\n\nKeywords (default):";
+        for (const auto& item : Defaults(name, body)) {
+            text += "\n    " + py::str(item.first).cast<std::string>() + "=" +
+                    py::repr(item.second).cast<std::string>();
+        }
         m_class.def(
             name,
             [name, body](ModuleObject& self, const py::kwargs& given) {
                 Keywords keywords(name, given);
                 return body(&self, keywords);
             },
-            doc);
+            text.c_str());
         return *this;
     }
     // The class's defaults(operation): the keywords of an operation and their defaults.
@@ -126,12 +132,7 @@ public:
                 if (body == bodies->end()) {
                     throw py::value_error("no operation " + operation);
                 }
-                Keywords keywords(operation, py::dict(), true);
-                try {
-                    body->second(nullptr, keywords);
-                } catch (const Keywords::Listed&) {
-                }
-                return keywords.Defaults();
+                return Defaults(operation, body->second);
             },
             py::arg("operation"),
             "The keyword arguments of an operation with their defaults (the page's Default "
@@ -140,6 +141,16 @@ public:
 
 private:
     using Bodies = std::map<std::string, Operation>;
+
+    static py::dict Defaults(const std::string& operation, const Operation& body) {
+        Keywords keywords(operation, py::dict(), true);
+        try {
+            body(nullptr, keywords);
+        } catch (const Keywords::Listed&) {
+        }
+        return keywords.Defaults();
+    }
+
     Class& m_class;
     std::shared_ptr<Bodies> m_bodies;
 };
