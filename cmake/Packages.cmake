@@ -18,6 +18,9 @@ set(CPACK_COMPONENTS_ALL library development programs simdrivers)
 if(RYN_BUILD_REMOTE)
     list(APPEND CPACK_COMPONENTS_ALL server remotedriver)
 endif()
+if(RYN_BUILD_PYTHON)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
@@ -79,5 +82,15 @@ set(CPACK_COMPONENT_REMOTEDRIVER_DESCRIPTION
     "Builds of the PCI and USB carrier drivers that send every board operation to a\n"
     "ryn-server elsewhere, which the module library takes when RYN_REMOTE=HOST:PORT is set,\n"
     "so the programs drive boards on another machine unchanged.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-ryn7712)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${RYN_LIBRARY_PACKAGE} (= ${RYN_DEB_VERSION}), python3 (>= ${RYN_PYTHON_VERSION}), python3 (<< ${RYN_PYTHON_NEXT_VERSION}), python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "ryn7712-sim-drivers, python3-matplotlib")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "Python module for FPGA converter modules on carrier boards\n"
+    "The module ryn opens boards and modules, runs every model operation with the pages'\n"
+    "defaults and returns captures as numpy arrays, with type hints.")
 
 include(CPack)

@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-packages=(librynfpga2 librynfpga-dev ryn7712 ryn7712-sim-drivers ryn7712-server ryn7712-remote-driver)
+packages=(librynfpga2 librynfpga-dev ryn7712 ryn7712-sim-drivers ryn7712-server ryn7712-remote-driver
+          python3-ryn7712)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export RYNSIM_STATE=off
@@ -41,6 +42,14 @@ ryn capture Ryn412 --bytes 4096 -o "$work/run.txt" \
     --bitstream /usr/share/ryn7712/examples/Ryn412/Firmware/RYN412_AD9510_RYN224VP30_CP.app
 [ -s "$work/runA.txt" ] && [ -s "$work/runB.txt" ] && [ -s "$work/run.txt.json" ] ||
     fail "the capture wrote no files"
+# The Python module from the installed files, with the system's interpreter.
+/usr/bin/python3 -c '
+import ryn
+with ryn.open("Ryn412") as adc:
+    a, b = adc.capture(bytes=4096,
+        bitstream="/usr/share/ryn7712/examples/Ryn412/Firmware/RYN412_AD9510_RYN224VP30_CP.app")
+assert len(a) == len(b) == 1024 and str(a.dtype) == "int16"
+' || fail "the Python module did not capture"
 man -w ryn >/dev/null || fail "no man page for ryn"
 [ -f /usr/share/ryn7712/Ryn7712.html ] || fail "no user guide"
 desktop-file-validate /usr/share/applications/com.vantrel.Zentrim.desktop

@@ -4,6 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev clang-format binutils
           qt6-base-dev fonts-dejavu-core libcli11-dev nlohmann-json3-dev zlib1g-dev
+          # the Python module and its tests
+          pybind11-dev python3-dev python3-numpy python3-pytest python3-matplotlib
           # the capture analysis's spectra
           libfftw3-dev
           # ryn-server and the network carrier driver

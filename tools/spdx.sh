@@ -22,7 +22,7 @@ licence_of() {
 comment_of() {
     case $1 in
         *.cpp | *.h | *.h.in | *.proto) echo '// %s' ;;
-        *.sh | *.py | *.cmake | *.cmake.in | *.pc.in | CMakeLists.txt | */CMakeLists.txt | \
+        *.sh | *.py | *.pyi | *.cmake | *.cmake.in | *.pc.in | CMakeLists.txt | */CMakeLists.txt | \
             *.conf | *.supp | *.desktop | *.service.in | .ci/run | docs/completion/ryn) echo '# %s' ;;
         *.lua) echo '-- %s' ;;
         *.css) echo '/* %s */' ;;

@@ -155,3 +155,7 @@ std::string CRynFPGALoad::LibraryFile() const {
                            : ryn::platform::DirectoryOfBinary(open) +
                                  ryn::platform::LibraryFileName(m_strLibraryName);
 }
+
+void* CRynFPGALoad::FindExport(const char* name) const {
+    return ryn::platform::ResolveExport(m_hLibrary, name);
+}

@@ -66,6 +66,9 @@ public:
     std::vector<BoardEntry> Boards(Carrier carrier) const;
     // The file the library was loaded from, or "".
     std::string LibraryFile() const;
+    // An export beyond the sixteen, by name, or null: for a caller that drives a model which
+    // the program's table leaves out.
+    void* FindExport(const char* name) const;
 
 protected:
     // Loads the library from another name or path; the program always uses the default.

@@ -90,6 +90,11 @@ void ActionContext::RemoveCallback() {
     }
 }
 
+void ActionContext::RunTransfer(uint32_t link, const std::function<void()>& transfer) {
+    const Session::Transfer mark(m_session, link);
+    transfer();
+}
+
 int ActionContext::ConfigureFpga(const std::string& path, bool quick) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);

@@ -86,6 +86,9 @@ public:
     void InstallCallback() override;
     void RemoveCallback() override;
 
+    // A transfer of a model's own operation on `link` (a Ryn586 pair read), which Stop cancels as
+    // it cancels the flows' reads.
+    void RunTransfer(uint32_t link, const std::function<void()>& transfer);
     // The configure-FPGA flow; Stop cancels its transfer.
     int ConfigureFpga(const std::string& path, bool quick);
     // The reset flow.

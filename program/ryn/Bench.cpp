@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ProgressText.h"
+#include "RegisterRead.h"
 #include "RegisterWords.h"
 #include "Watched.h"
 
@@ -122,21 +123,8 @@ zentrim::ActionResult Bench::Run(const Watch& watch, const zentrim::Session::Wor
 }
 
 uint16_t Bench::ReadRegister(uint32_t address) {
-    const uint32_t word = ryn::RegisterReadWord(address);
-    IFRynFPGA& fpga = Generic();
-    const uint32_t old = fpga.GetTimeout();
-    fpga.SetTimeout(ryn::kRegisterTimeoutMs);
-    uint32_t answer = 0;
-    try {
-        fpga.WriteData(&word, sizeof word, kRynLinkComport);
-        OnSent(std::nullopt, word);
-        fpga.ReadData(&answer, sizeof answer, kRynLinkComport);
-    } catch (RYNExc&) {
-        fpga.SetTimeout(old);
-        throw;
-    }
-    fpga.SetTimeout(old);
-    return static_cast<uint16_t>(answer & 0xFFFF);
+    return zentrim::ReadRegister(Generic(), address,
+                                 [this](uint32_t word) { OnSent(std::nullopt, word); });
 }
 
 void Bench::SendWord(uint32_t word) {

@@ -74,12 +74,8 @@ void WaveformOptions::AddTo(CLI::App* command) {
 }
 
 uint32_t WaveformOptions::Type() const {
-    for (uint32_t type = 0; type < kWaveforms.size(); ++type) {
-        if (signal == kWaveforms[type]) {
-            return type;
-        }
-    }
-    return 0;
+    const int type = zentrim::ChoiceIndex(kWaveforms, signal);
+    return type < 0 ? 0 : static_cast<uint32_t>(type);
 }
 
 int RunConfigureFlow(Bench& bench,
@@ -93,23 +89,6 @@ void AddModelCommands(ModelCommandSite& site) {
     RYN_IF(commands, Add##name##Commands(site);)
     RYN_MODEL_ROWS(RYN_ADD_COMMANDS)
 #undef RYN_ADD_COMMANDS
-}
-
-std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldDef& field) {
-    const int32_t value = zentrim::StartNumber(field);
-    if (value < 0 || static_cast<size_t>(value) >= choices.size()) {
-        throw std::out_of_range("no choice for the default of control " +
-                                std::to_string(field.control));
-    }
-    return choices[static_cast<size_t>(value)];
-}
-
-std::string CheckDefault(const zentrim::FieldDef& field, const char* checked, const char* clear) {
-    return FlagDefault(field) ? checked : clear;
-}
-
-bool FlagDefault(const zentrim::FieldDef& field) {
-    return zentrim::StartNumber(field) != 0;
 }
 
 std::vector<std::string> Choices(std::span<const char* const> choices) {

@@ -15,6 +15,7 @@
 #include "Bench.h"
 #include "Capture.h"
 #include "ModelTable.h"
+#include "OptionWords.h"
 #include "PageFields.h"
 
 namespace ryn::cli {
@@ -114,22 +115,15 @@ int RunOperation(Bench& bench, const std::function<void()>& operation);
 int RunFlow(Bench& bench, const char* heading, const char* done, const char* failed,
             const std::function<int(zentrim::ActionContext& context)>& flow);
 
-// The choices of the pages' lists as options take them, in the lists' order.
-inline constexpr std::array<const char*, 3> kChannelChoices = {"A", "B", "AB"};
-inline constexpr std::array<const char*, 2> kDataFormatChoices = {"binary", "twos"};
-inline constexpr std::array<const char*, 2> kVcxoChoices = {"100", "245.76"};
-inline constexpr std::array<const char*, 2> kLinkChoices = {"comport", "qlk"};
-// The waveforms of the pages' signal lists (the generator's type numbers).
-inline constexpr std::array<const char*, 5> kWaveforms = {"sine", "triangle", "square",
-                                                          "positive-ramp", "negative-ramp"};
-
-// The defaults of options that stand for a page's fields come from the page's field table: what
-// "Default Values" puts in the field (or what it reads as empty, where those leave it alone), in
-// the option's words. A list's value picks its choice; a check state picks one of two words; a
-// flag is given exactly when its field is checked by default.
-std::string ListDefault(std::span<const char* const> choices, const zentrim::FieldDef& field);
-std::string CheckDefault(const zentrim::FieldDef& field, const char* checked, const char* clear);
-bool FlagDefault(const zentrim::FieldDef& field);
+// The pages' lists and check boxes in the options' words, with the pages' defaults.
+using zentrim::CheckDefault;
+using zentrim::FlagDefault;
+using zentrim::kChannelChoices;
+using zentrim::kDataFormatChoices;
+using zentrim::kLinkChoices;
+using zentrim::kVcxoChoices;
+using zentrim::kWaveforms;
+using zentrim::ListDefault;
 std::vector<std::string> Choices(std::span<const char* const> choices);
 
 // The settings of the control word of the ADC pages (Ryn412, Ryn455), with the page's defaults.

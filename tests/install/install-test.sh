@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a scratch prefix, then everything from the prefix alone: no build folder in
-# any installed file, RUNPATHs relative to the files, ryn and Zentrim starting on the installed
-# library and simulated drivers, and a program of someone else's that finds the library with
+# any installed file, RUNPATHs relative to the files, ryn, Zentrim and the Python module starting
+# on the installed library and simulated drivers, and a program of someone else's that finds the library with
 # find_package(RynFPGA) and with pkg-config, links it and opens a simulated module.
 # Usage: install-test.sh BUILD_DIR SOURCE_DIR CXX [SANITIZER_FLAGS]
 set -euo pipefail
@@ -62,6 +62,17 @@ if [ -x "$prefix/bin/ryn-server" ]; then
     [[ $remote == *"Simulated PCI carrier 0"* ]] || fail "ryn through ryn-server said: $remote"
     grep -q "client 127.0.0.1:.* connected to the PCI carrier" "$work/server.log" ||
         fail "ryn-server logged no connection: $(cat "$work/server.log")"
+fi
+
+# The Python module, from the prefix alone, when the build made it.
+pydir=$prefix/lib/python3/dist-packages
+if compgen -G "$pydir/ryn.*.so" >/dev/null; then
+    PYTHONPATH=$pydir "${RYN_PYTHON:-python3}" -c '
+import ryn, sys
+assert ryn.__file__.startswith(sys.argv[1]), ryn.__file__
+with ryn.open("Ryn412") as adc:
+    adc.write_register(0x10, 1)
+' "$prefix" || fail "the Python module did not open a module from the prefix"
 fi
 
 # A program of someone else's, with the library's CMake package and with pkg-config.
