@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "CaptureStream.h"
-#include "Ryn427Acquire.h"
-#include "Session.h"
+#include "ContextHost.h"
 
 namespace rynpy {
 
@@ -52,36 +51,18 @@ enum class CaptureInto {
 // The flows' services over the action's context, with the capture going where asked. Buffers
 // are made on the worker as the flow tells the shape; the arrays are taken with the GIL held
 // once the operation has ended.
-class CaptureHost final : public zentrim::IRyn427Host {
+class CaptureHost final : public zentrim::ContextHost {
 public:
     CaptureHost(CaptureInto into, uint32_t bytes, uint32_t avoid)
         : m_into(into), m_bytes(bytes), m_avoid(avoid) {}
-    void Attach(zentrim::ActionContext& context) { m_context = &context; }
-    zentrim::ActionContext& Context() { return *m_context; }
-
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override {
-        return m_context->ReadData(buffer, bytes, link);
-    }
-    int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                  uint32_t bitsPerSample) override {
-        return m_context->StoreData(file, buffer, bytes, bitsPerSample);
-    }
-    int ReadBlocks(uint32_t bytes, uint32_t link, const zentrim::ReadBlock& block) override {
-        return m_context->ReadBlocks(bytes, link, block);
-    }
     std::unique_ptr<zentrim::CaptureSink> MakeSink(const zentrim::CaptureShape& shape,
                                                    const std::vector<std::string>& files) override;
-    void AddLog(const std::string& text) override { m_context->AppendLog(text); }
-    void KeepRecord(const RYNExc& record) override { m_context->KeepRecord(record); }
-    void InstallCallback() override { m_context->InstallCallback(); }
-    void RemoveCallback() override { m_context->RemoveCallback(); }
 
     // The arrays of the capture: a tuple of one array per channel, or the raw words.
     py::object Arrays();
     const std::vector<std::string>& Files() const { return m_files; }
 
 private:
-    zentrim::ActionContext* m_context = nullptr;
     CaptureInto m_into;
     uint32_t m_bytes;
     uint32_t m_avoid;

@@ -122,6 +122,22 @@ public:
             text.c_str());
         return *this;
     }
+    // capture() and capture_files() over a model's capture flow: the arrays, and the same with
+    // the page's files stored at the keyword `output`.
+    using CaptureBody = py::object (*)(ModuleObject* self, Keywords& keywords,
+                                       const std::optional<std::string>& files);
+    Operations& DefCaptures(const char* captureDoc, const char* filesDoc, CaptureBody capture) {
+        Def("capture", captureDoc, [capture](ModuleObject* self, Keywords& keywords) {
+            return capture(self, keywords, std::nullopt);
+        });
+        return Def("capture_files", filesDoc, [capture](ModuleObject* self, Keywords& keywords) {
+            const auto output = keywords.Path("output");
+            if (self != nullptr && !output) {
+                throw py::type_error("capture_files() needs output");
+            }
+            return capture(self, keywords, output);
+        });
+    }
     // The class's defaults(operation): the keywords of an operation and their defaults.
     void DefDefaults() {
         auto bodies = m_bodies;

@@ -75,20 +75,10 @@ void AddRyn427Class(py::module_& module) {
                  });
                  return py::object(py::none());
              })
-        .Def("capture",
-             "The page's acquisition of the played block: a tuple of one int32 array (the "
-             "32-bit samples), or the raw uint32 words with raw=True.",
-             [](ModuleObject* self, Keywords& keywords) {
-                 return Capture(self, keywords, std::nullopt);
-             })
-        .Def("capture_files", "As capture(), and stores the page's file at output.",
-             [](ModuleObject* self, Keywords& keywords) {
-                 const auto output = keywords.Path("output");
-                 if (self != nullptr && !output) {
-                     throw py::type_error("capture_files() needs output");
-                 }
-                 return Capture(self, keywords, output);
-             })
+        .DefCaptures(
+            "The page's acquisition of the played block: a tuple of one int32 array (the "
+            "32-bit samples), or the raw uint32 words with raw=True.",
+            "As capture(), and stores the page's file at output.", Capture)
         .DefDefaults();
 }
 

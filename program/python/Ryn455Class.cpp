@@ -110,20 +110,10 @@ void AddRyn455Class(py::module_& module) {
                  });
                  return py::object(py::none());
              })
-        .Def("capture",
-             "The page's acquisition: a tuple of one int16 array per channel stored (or the raw "
-             "uint32 words with raw=True).",
-             [](ModuleObject* self, Keywords& keywords) {
-                 return Capture(self, keywords, std::nullopt);
-             })
-        .Def("capture_files", "As capture(), and stores the page's files at output.",
-             [](ModuleObject* self, Keywords& keywords) {
-                 const auto output = keywords.Path("output");
-                 if (self != nullptr && !output) {
-                     throw py::type_error("capture_files() needs output");
-                 }
-                 return Capture(self, keywords, output);
-             })
+        .DefCaptures(
+            "The page's acquisition: a tuple of one int16 array per channel stored (or the raw "
+            "uint32 words with raw=True).",
+            "As capture(), and stores the page's files at output.", Capture)
         .DefDefaults();
 }
 

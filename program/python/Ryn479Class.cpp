@@ -128,20 +128,10 @@ void AddRyn479Class(py::module_& module) {
                  });
                  return py::object(py::none());
              })
-        .Def("capture",
-             "The page's acquisition: a tuple of uint8 arrays (I, or I and Q in test mode), or "
-             "the raw uint32 words with raw=True.",
-             [](ModuleObject* self, Keywords& keywords) {
-                 return Capture(self, keywords, std::nullopt);
-             })
-        .Def("capture_files", "As capture(), and stores the page's files at output.",
-             [](ModuleObject* self, Keywords& keywords) {
-                 const auto output = keywords.Path("output");
-                 if (self != nullptr && !output) {
-                     throw py::type_error("capture_files() needs output");
-                 }
-                 return Capture(self, keywords, output);
-             })
+        .DefCaptures(
+            "The page's acquisition: a tuple of uint8 arrays (I, or I and Q in test mode), or "
+            "the raw uint32 words with raw=True.",
+            "As capture(), and stores the page's files at output.", Capture)
         .DefDefaults();
 }
 

@@ -13,7 +13,7 @@
 
 #include "AcquisitionFiles.h"
 #include "Bench.h"
-#include "Ryn427Acquire.h"
+#include "ContextHost.h"
 
 namespace ryn::cli {
 
@@ -34,27 +34,13 @@ struct CaptureOptions {
 // The page flows' services over the session's action context, which runs them on the worker with
 // progress and Stop. The capture streams into the page's text files, or into one csv file or the
 // raw bytes at the output path; the files and the sample width are noted for the metadata.
-class CaptureHost final : public zentrim::IRyn427Host {
+class CaptureHost final : public zentrim::ContextHost {
 public:
     CaptureHost(const CaptureOptions& options, std::string channels, bool twosComplement)
         : m_options(options), m_channels(std::move(channels)), m_twosComplement(twosComplement) {}
-    // The action the flows run in; set before they run.
-    void Attach(zentrim::ActionContext& context) { m_context = &context; }
 
-    int ReadData(void* buffer, uint32_t bytes, uint32_t link) override {
-        return m_context->ReadData(buffer, bytes, link);
-    }
-    int StoreData(const char* file, const void* buffer, uint32_t bytes,
-                  uint32_t bitsPerSample) override {
-        return m_context->StoreData(file, buffer, bytes, bitsPerSample);
-    }
-    int ReadBlocks(uint32_t bytes, uint32_t link, const zentrim::ReadBlock& block) override {
-        return m_context->ReadBlocks(bytes, link, block);
-    }
     std::unique_ptr<zentrim::CaptureSink> MakeSink(const zentrim::CaptureShape& shape,
                                                    const std::vector<std::string>& files) override;
-    void AddLog(const std::string& text) override { m_context->AppendLog(text); }
-    void KeepRecord(const RYNExc& record) override { m_context->KeepRecord(record); }
     // Every word goes into the command log, the memory fill's too, so that a replay fills the
     // memory again.
     void InstallCallback() override {}
@@ -70,7 +56,6 @@ public:
     std::function<std::string(const zentrim::CaptureShape&)> sigmfMeta;
 
 private:
-    zentrim::ActionContext* m_context = nullptr;
     const CaptureOptions& m_options;
     std::string m_channels;
     bool m_twosComplement;
