@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace ryn::remote {
@@ -84,6 +86,16 @@ bool SameToken(std::string_view given, std::string_view expected) {
         difference |= static_cast<unsigned char>(g ^ expected[i]);
     }
     return difference == 0 && !expected.empty();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(path + ": " + std::strerror(errno));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace ryn::remote

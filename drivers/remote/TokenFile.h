@@ -15,4 +15,7 @@ std::string ReadTokenFile(const std::string& path);
 // a guess was right.
 bool SameToken(std::string_view given, std::string_view expected);
 
+// A certificate's or key's file, whole. Throws std::runtime_error naming the file and the reason.
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace ryn::remote

@@ -19,40 +19,31 @@ size_t SkipSpace(const std::string& text) {
     return i;
 }
 
+// The leading whole number of `text` (after blanks, with its sign), its magnitude held at `cap`.
+int64_t ParseLeadingCapped(const std::string& text, int64_t cap) {
+    size_t i = SkipSpace(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = std::min<int64_t>(cap, magnitude * 10 + (text[i] - '0'));
+    }
+    return negative ? -magnitude : magnitude;
+}
+
 }  // namespace
 
 int32_t ParseLeadingInt(const std::string& text) {
-    size_t i = SkipSpace(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t magnitude = 0;
-    constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = std::min<int64_t>(kCap, magnitude * 10 + (text[i] - '0'));
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(value);
+    const int64_t value =
+        ParseLeadingCapped(text, int64_t{std::numeric_limits<int32_t>::max()} + 1);
+    return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
 }
 
 int64_t ParseLeadingCount(const std::string& text) {
-    size_t i = SkipSpace(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t magnitude = 0;
-    constexpr int64_t kCap = int64_t{std::numeric_limits<uint32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = std::min<int64_t>(kCap, magnitude * 10 + (text[i] - '0'));
-    }
-    return negative ? -magnitude : magnitude;
+    return ParseLeadingCapped(text, int64_t{std::numeric_limits<uint32_t>::max()} + 1);
 }
 
 float ParseLeadingFloat(const std::string& text) {

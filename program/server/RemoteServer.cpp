@@ -19,16 +19,6 @@ namespace rynserver {
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path + ": " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void LogToStderr(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -57,8 +47,8 @@ RemoteServer::RemoteServer(ServerOptions options)
     std::shared_ptr<grpc::ServerCredentials> credentials;
     if (tls) {
         grpc::SslServerCredentialsOptions ssl;
-        ssl.pem_key_cert_pairs.push_back(
-            {ReadWholeFile(options.tlsKey), ReadWholeFile(options.tlsCert)});
+        ssl.pem_key_cert_pairs.push_back({ryn::remote::ReadWholeFile(options.tlsKey),
+                                          ryn::remote::ReadWholeFile(options.tlsCert)});
         credentials = grpc::SslServerCredentials(ssl);
     } else {
         credentials = grpc::InsecureServerCredentials();
