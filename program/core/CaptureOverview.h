@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a streamed capture leaves for a view beside its files: each channel's min/max pyramid,
+// built from the blocks as they pass on their way to the files, so that a view shows the capture
+// at once without reading it again and without holding its samples. The report names the files
+// put in place and the values each holds; it comes only when every file went through.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CaptureStream.h"
+#include "MinMaxPyramid.h"
+#include "SampleCoding.h"
+
+namespace zentrim {
+
+struct WrittenChannel {
+    std::string file;
+    uint64_t values = 0;  // values the file holds
+    std::shared_ptr<const ryn::analysis::MinMaxPyramid> overview;  // of the signed values
+};
+
+struct CaptureWritten {
+    std::vector<WrittenChannel> channels;  // in channel order (A, B)
+    uint32_t sampleBits = 0;
+    uint32_t elementBytes = 0;
+    ryn::analysis::SampleCoding coding = ryn::analysis::SampleCoding::kOffsetBinary;
+};
+
+using CaptureWrittenReport = std::function<void(const CaptureWritten& capture)>;
+
+// The signed value of one stored element, as the capture files keep its code: the element's
+// bytes (little-endian, `elementBytes` of them) masked to `sampleBits`, then read after `coding`.
+int32_t ElementValue(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits,
+                     ryn::analysis::SampleCoding coding);
+
+// `inner` with the overview beside it: every byte goes on to `inner` unchanged, and once its
+// Finish has put the files in place, `report` gets them with their pyramids.
+std::unique_ptr<CaptureSink> MakeOverviewSink(std::unique_ptr<CaptureSink> inner,
+                                              const CaptureShape& shape,
+                                              const std::vector<std::string>& files,
+                                              ryn::analysis::SampleCoding coding,
+                                              CaptureWrittenReport report);
+
+}  // namespace zentrim
