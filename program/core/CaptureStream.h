@@ -47,6 +47,14 @@ std::unique_ptr<CaptureSink> MakeCsvSink(const CaptureShape& shape, const std::s
 // The bytes [from, from + bytes) of the read, exactly as received.
 std::unique_ptr<CaptureSink> MakeRawSink(uint64_t from, uint64_t bytes, const std::string& file);
 
+// A SigMF recording: the kept elements of every channel, interleaved as read, each masked
+// (offset binary) or sign-extended (two's complement) from the sample width so that the
+// recording's datatype reads it, in `dataFile`; `metaText` in `metaFile`. Both files are put in
+// place only when both were written; Finish logs as the csv and raw sinks do.
+std::unique_ptr<CaptureSink> MakeSigmfSink(const CaptureShape& shape, bool twosComplement,
+                                           const std::string& dataFile, const std::string& metaFile,
+                                           std::string metaText);
+
 // Reads `total` bytes over `link` and stores the shape's elements in the files (through the
 // host's sink). 0 or 1; every failure is logged, the store's with "Failed to store data".
 int ReadAndStore(IAcquisitionHost& host, uint32_t link, uint32_t total, const CaptureShape& shape,
