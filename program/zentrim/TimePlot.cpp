@@ -174,12 +174,12 @@ void CTimePlot::Refill() {
             if (to > from) {
                 const std::vector<ryn::analysis::MinMax> envelope =
                     source.Envelope(from, to, buckets);
-                const double step = static_cast<double>(to - from) / buckets;
+                const double step = static_cast<double>(to - from) / static_cast<double>(buckets);
                 for (size_t i = 0; i < envelope.size(); ++i) {
                     if (envelope[i].Empty()) {
                         continue;
                     }
-                    const double key = (static_cast<double>(from) + step * i) * XScale();
+                    const double key = (static_cast<double>(from) + step * static_cast<double>(i)) * XScale();
                     keys.push_back(key);
                     values.push_back(envelope[i].min * YScale());
                     keys.push_back(key);
