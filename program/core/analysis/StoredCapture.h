@@ -29,6 +29,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class CaptureOpener;
+
 enum class CaptureKind { kText, kCsv, kRaw, kSigmf };
 
 // "text", "csv", "raw" or "sigmf".
@@ -88,6 +90,7 @@ public:
     class Storage;  // where the codes are: parsed text in memory, or a mapped file
 
 private:
+    friend class CaptureOpener;
     StoredCapture(CaptureInfo info, std::unique_ptr<Storage> storage);
 
     CaptureInfo m_info;
