@@ -167,19 +167,30 @@ void CTimePlot::Refill() {
             }
         } else {
             // One min/max pair per column: the trace's envelope, as the eye sees millions of
-            // samples squeezed into a pixel.
-            const auto from = static_cast<uint64_t>(std::clamp(std::floor(first), 0.0, double(n)));
+            // samples squeezed into a pixel. Wide columns are whole blocks of the overview's
+            // first level, so that no column reads samples back at its edges.
+            const double firstIndex = std::clamp(std::floor(first), 0.0, double(n));
             const auto to = static_cast<uint64_t>(std::clamp(std::ceil(last), 0.0, double(n)));
-            const size_t buckets = std::min<uint64_t>(static_cast<uint64_t>(columns), to - from);
+            uint64_t step = std::max<uint64_t>(static_cast<uint64_t>(perPixel), 1);
+            auto from = static_cast<uint64_t>(firstIndex);
+            constexpr uint64_t kBlock = ryn::analysis::MinMaxPyramid::kFirstBlock;
+            if (step >= kBlock) {
+                step = (step + kBlock - 1) / kBlock * kBlock;
+                from = from / kBlock * kBlock;
+            }
             if (to > from) {
-                const std::vector<ryn::analysis::MinMax> envelope =
-                    source.Envelope(from, to, buckets);
-                const double step = static_cast<double>(to - from) / static_cast<double>(buckets);
+                const uint64_t whole = (to - from) / step;
+                std::vector<ryn::analysis::MinMax> envelope =
+                    whole > 0 ? source.Envelope(from, from + whole * step, whole)
+                              : std::vector<ryn::analysis::MinMax>{};
+                if (from + whole * step < to) {
+                    envelope.push_back(source.Envelope(from + whole * step, to, 1).front());
+                }
                 for (size_t i = 0; i < envelope.size(); ++i) {
                     if (envelope[i].Empty()) {
                         continue;
                     }
-                    const double key = (static_cast<double>(from) + step * static_cast<double>(i)) * XScale();
+                    const double key = static_cast<double>(from + step * i) * XScale();
                     keys.push_back(key);
                     values.push_back(envelope[i].min * YScale());
                     keys.push_back(key);
@@ -190,6 +201,9 @@ void CTimePlot::Refill() {
         m_pointsDrawn = std::max(m_pointsDrawn, static_cast<int>(keys.size()));
         QCPGraph* trace = graph(static_cast<int>(c));
         trace->setData(keys, values, true);
+        // An envelope fills its columns edge to edge: smoothing its edges costs a pass over every
+        // pixel it covers and shows nothing; single samples' lines keep it.
+        trace->setAntialiased(m_drawsSamples);
         trace->setScatterStyle(perPixel < kDotsBelow
                                    ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
                                    : QCPScatterStyle(QCPScatterStyle::ssNone));
