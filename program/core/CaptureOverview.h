@@ -19,7 +19,7 @@ namespace zentrim {
 
 struct WrittenChannel {
     std::string file;
-    uint64_t values = 0;  // values the file holds
+    uint64_t values = 0;                                           // values the file holds
     std::shared_ptr<const ryn::analysis::MinMaxPyramid> overview;  // of the signed values
 };
 

@@ -105,8 +105,7 @@ CaptureDocument WrittenCaptureDocument(const CaptureWritten& written) {
 
 CaptureDocument ReopenCaptureDocument(const CaptureDocument& document,
                                       const ryn::analysis::OpenOptions& options) {
-    CaptureDocument reopened =
-        OpenCaptureDocument(document.capture->Info().dataFiles, options);
+    CaptureDocument reopened = OpenCaptureDocument(document.capture->Info().dataFiles, options);
     reopened.written = document.written;
     return reopened;
 }

@@ -75,9 +75,9 @@ const FigureRow kFigureRows[] = {
          if (!f.sine) {
              return QString();
          }
-         return f.sine->frequencyHz ? WithPrefix(*f.sine->frequencyHz, "Hz")
-                                    : QString::number(f.sine->frequencyCycles, 'g', 6) +
-                                          " cycles/sample";
+         return f.sine->frequencyHz
+                    ? WithPrefix(*f.sine->frequencyHz, "Hz")
+                    : QString::number(f.sine->frequencyCycles, 'g', 6) + " cycles/sample";
      }},
     {"Amplitude",
      [](const ChannelFigures& f) {
@@ -103,9 +103,8 @@ const FigureRow kFigureRows[] = {
 };
 
 QString ChannelName(const ryn::analysis::CaptureInfo& info, uint32_t channel) {
-    return channel < info.channelNames.size()
-               ? QString::fromStdString(info.channelNames[channel])
-               : QString(QChar('A' + static_cast<char>(channel)));
+    return channel < info.channelNames.size() ? QString::fromStdString(info.channelNames[channel])
+                                              : QString(QChar('A' + static_cast<char>(channel)));
 }
 
 }  // namespace
@@ -144,6 +143,7 @@ CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     m_clockBox->setObjectName("clock");
     m_clockBox->setRange(0, 100000);
     m_clockBox->setDecimals(3);
+    m_clockBox->setPrefix("Clock ");
     m_clockBox->setSuffix(" MHz");
     m_clockBox->setSpecialValueText("Clock unknown");
     m_clockBox->setToolTip("Sampling clock: time and frequencies in seconds and hertz");
@@ -151,8 +151,9 @@ CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     m_fullScaleBox->setObjectName("fullScale");
     m_fullScaleBox->setRange(0, 1000);
     m_fullScaleBox->setDecimals(3);
+    m_fullScaleBox->setPrefix("Full scale ");
     m_fullScaleBox->setSuffix(" Vpp");
-    m_fullScaleBox->setSpecialValueText("Codes");
+    m_fullScaleBox->setSpecialValueText("Full scale unknown: codes");
     m_fullScaleBox->setToolTip("Full scale of the converter: the value axis in volts");
     scaleRow->addWidget(m_clockBox);
     scaleRow->addWidget(m_fullScaleBox);
@@ -239,6 +240,10 @@ CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     m_figuresTable->setVerticalHeaderLabels(labels);
     m_figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_figuresTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    // No taller than its rows: the room goes to the plots.
+    m_figuresTable->setMaximumHeight(
+        m_figuresTable->verticalHeader()->defaultSectionSize() * m_figuresTable->rowCount() +
+        m_figuresTable->horizontalHeader()->sizeHint().height() + 4);
 
     splitter->addWidget(timePanel);
     splitter->addWidget(spectrumPanel);
@@ -314,10 +319,10 @@ void CCaptureView::ShowFiles() {
                 " values";
     }
     const ryn::analysis::CaptureInfo& info = m_document->capture->Info();
-    text += QString("\n%1 bits, %2")
-                .arg(info.sampleBits)
-                .arg(info.coding == SampleCoding::kOffsetBinary ? "offset binary"
-                                                                : "two's complement");
+    text +=
+        QString("\n%1 bits, %2")
+            .arg(info.sampleBits)
+            .arg(info.coding == SampleCoding::kOffsetBinary ? "offset binary" : "two's complement");
     m_filesLabel->setText(text);
 }
 
@@ -340,8 +345,8 @@ void CCaptureView::ApplyAxes() {
     m_timePlot->SetSamplePeriod(rate ? std::optional<double>(1.0 / *rate) : std::nullopt);
     std::optional<double> voltsPerCode;
     if (const std::optional<double> fullScale = FullScale(); fullScale && m_document) {
-        voltsPerCode = ryn::analysis::Volts(1.0, m_document->capture->Info().sampleBits,
-                                            *fullScale);
+        voltsPerCode =
+            ryn::analysis::Volts(1.0, m_document->capture->Info().sampleBits, *fullScale);
     }
     m_timePlot->SetVoltsPerCode(voltsPerCode);
     ShowCursorReadout();
@@ -428,14 +433,12 @@ void CCaptureView::ShowCursorReadout() {
     QString text = "A " + place(readout.a) + "  B " + place(readout.b);
     if (readout.a && readout.b) {
         text += "  \u0394t ";
-        text += readout.deltaSeconds
-                    ? WithPrefix(*readout.deltaSeconds, "s")
-                    : QString::number(readout.deltaSamples, 'f', 0) + " samples";
+        text += readout.deltaSeconds ? WithPrefix(*readout.deltaSeconds, "s")
+                                     : QString::number(readout.deltaSamples, 'f', 0) + " samples";
         if (readout.frequency) {
             text += "  1/\u0394t ";
             text += readout.deltaSeconds ? WithPrefix(*readout.frequency, "Hz")
-                                         : QString::number(*readout.frequency, 'g', 5) +
-                                               " /sample";
+                                         : QString::number(*readout.frequency, 'g', 5) + " /sample";
         }
         if (readout.deltaCode) {
             text += "  \u0394code " + QString::number(*readout.deltaCode, 'f', 0);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AxisUnits.h"
+
 namespace {
 
 const std::array<QColor, 4> kTraceColours = {QColor(0x1f, 0x5f, 0xbf), QColor(0xc0, 0x50, 0x10),
@@ -35,15 +37,19 @@ void CSpectrumPlot::SetChannels(const std::vector<Channel>& channels) {
     double top = 0;
     double bottom = 0;
     double right = 0.5;
-    bool hz = false;
+    QString hzLabel;
     for (size_t c = 0; c < channels.size(); ++c) {
         const ryn::analysis::Spectrum& spectrum = channels[c].spectrum;
         if (spectrum.power.empty() || spectrum.fftSize == 0) {
             continue;
         }
         // Hz when the clock is known, else cycles per sample: bin k is k / N of the clock.
-        const double perBin = spectrum.binHz.value_or(1.0 / static_cast<double>(spectrum.fftSize));
-        hz = spectrum.binHz.has_value();
+        double perBin = spectrum.binHz.value_or(1.0 / static_cast<double>(spectrum.fftSize));
+        if (spectrum.binHz) {
+            const AxisUnit unit = PickAxisUnit(perBin * static_cast<double>(spectrum.fftSize) / 2);
+            perBin *= unit.factor;
+            hzLabel = "Frequency (" + unit.prefix + "Hz)";
+        }
         const std::vector<double> dbfs = spectrum.Dbfs();
         QVector<double> keys(static_cast<qsizetype>(dbfs.size()));
         QVector<double> values(static_cast<qsizetype>(dbfs.size()));
@@ -63,8 +69,8 @@ void CSpectrumPlot::SetChannels(const std::vector<Channel>& channels) {
             continue;
         }
         const auto mark = [&](double bin, const QString& label) {
-            const auto at = static_cast<size_t>(std::clamp(std::round(bin), 0.0,
-                                                           static_cast<double>(dbfs.size() - 1)));
+            const auto at = static_cast<size_t>(
+                std::clamp(std::round(bin), 0.0, static_cast<double>(dbfs.size() - 1)));
             auto* text = new QCPItemText(this);
             text->setText(label);
             text->setColor(kTraceColours[c % kTraceColours.size()]);
@@ -79,7 +85,7 @@ void CSpectrumPlot::SetChannels(const std::vector<Channel>& channels) {
             mark(harmonic.bin, QString::number(harmonic.order));
         }
     }
-    xAxis->setLabel(hz ? "Frequency (Hz)" : "Frequency (cycles/sample)");
+    xAxis->setLabel(hzLabel.isEmpty() ? QString("Frequency (cycles/sample)") : hzLabel);
     legend->setVisible(graphCount() > 1);
     xAxis->setRange(0, right);
     yAxis->setRange(std::max(bottom, kFloorDbfs) - 5, std::max(top, 0.0) + 10);

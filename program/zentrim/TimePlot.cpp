@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AxisUnits.h"
+
 namespace {
 
 // Below this many samples per pixel column the samples are drawn themselves.
@@ -52,6 +54,7 @@ void CTimePlot::SetChannels(std::vector<Channel> channels) {
         graph->setAdaptiveSampling(false);
     }
     legend->setVisible(m_channels.size() > 1);
+    UpdateAxisLabels();
     m_cursors = {};
     for (QCPItemStraightLine* line : m_cursorLines) {
         line->setVisible(false);
@@ -92,8 +95,8 @@ void CTimePlot::ShowAll() {
 
 void CTimePlot::ShowRange(double first, double last) {
     const double end = static_cast<double>(std::max<uint64_t>(Count(), 1) - 1);
-    double width = std::clamp(last - first, std::min(kNarrowestRange, std::max(end, 1.0)),
-                              std::max(end, 1.0));
+    double width =
+        std::clamp(last - first, std::min(kNarrowestRange, std::max(end, 1.0)), std::max(end, 1.0));
     first = std::clamp(first, 0.0, std::max(end - width, 0.0));
     xAxis->setRange(first * XScale(), (first + width) * XScale());
     // setRange is silent when the range has not changed; the data may have.
@@ -204,9 +207,8 @@ void CTimePlot::Refill() {
         // An envelope fills its columns edge to edge: smoothing its edges costs a pass over every
         // pixel it covers and shows nothing; single samples' lines keep it.
         trace->setAntialiased(m_drawsSamples);
-        trace->setScatterStyle(perPixel < kDotsBelow
-                                   ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
-                                   : QCPScatterStyle(QCPScatterStyle::ssNone));
+        trace->setScatterStyle(perPixel < kDotsBelow ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
+                                                     : QCPScatterStyle(QCPScatterStyle::ssNone));
     }
     FitValueAxis();
     m_refilling = wasRefilling;
@@ -219,9 +221,9 @@ void CTimePlot::FitValueAxis() {
         bool found = false;
         const QCPRange range = graph(i)->getValueRange(found);
         if (found) {
-            span = any ? QCPRange(std::min(span.lower, range.lower),
-                                  std::max(span.upper, range.upper))
-                       : range;
+            span =
+                any ? QCPRange(std::min(span.lower, range.lower), std::max(span.upper, range.upper))
+                    : range;
             any = true;
         }
     }
@@ -233,7 +235,10 @@ void CTimePlot::FitValueAxis() {
 }
 
 void CTimePlot::UpdateAxisLabels() {
-    xAxis->setLabel(m_samplePeriod ? "Time (s)" : "Sample");
+    const AxisUnit unit = PickAxisUnit(m_samplePeriod.value_or(1.0) * static_cast<double>(Count()));
+    m_timeFactor = unit.factor;
+    m_timePrefix = unit.prefix;
+    xAxis->setLabel(m_samplePeriod ? "Time (" + m_timePrefix + "s)" : QString("Sample"));
     yAxis->setLabel(m_voltsPerCode ? "Volts" : "Code");
 }
 

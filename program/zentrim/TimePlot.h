@@ -88,13 +88,16 @@ private:
     void Refill();
     void FitValueAxis();
     void UpdateAxisLabels();
-    double XScale() const { return m_samplePeriod.value_or(1.0); }
+    // Axis numbers per sample: 1, or the period in the time unit picked for the capture's length.
+    double XScale() const { return m_samplePeriod ? *m_samplePeriod * m_timeFactor : 1.0; }
     double YScale() const { return m_voltsPerCode.value_or(1.0); }
     uint64_t Count() const;
 
     std::vector<Channel> m_channels;
     std::optional<double> m_samplePeriod;
     std::optional<double> m_voltsPerCode;
+    double m_timeFactor = 1;
+    QString m_timePrefix;
     std::array<QCPItemStraightLine*, 2> m_cursorLines{};
     std::array<std::optional<double>, 2> m_cursors;
     bool m_valueAxisFixed = false;

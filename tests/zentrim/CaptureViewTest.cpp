@@ -48,8 +48,8 @@ std::vector<int32_t> Sine(uint64_t count, double cycles, double amplitude, doubl
     std::vector<int32_t> values(count);
     const double harmonic = amplitude * std::pow(10.0, harmonicDbc / 20);
     for (uint64_t n = 0; n < count; ++n) {
-        const double phase = 2 * std::numbers::pi * cycles * static_cast<double>(n) /
-                             static_cast<double>(count);
+        const double phase =
+            2 * std::numbers::pi * cycles * static_cast<double>(n) / static_cast<double>(count);
         values[n] = static_cast<int32_t>(
             std::lround(amplitude * std::sin(phase) + harmonic * std::sin(3 * phase)));
     }
@@ -86,9 +86,8 @@ QString FigureCell(const CCaptureView& view, const QString& row, int column) {
 void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint at,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-    QMouseEvent event(type, at, widget->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton
-                                                                                   : button,
-                      held, modifiers);
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -252,7 +251,8 @@ private slots:
         QVERIFY2(std::abs(*readout.a - 1000) <= slop && std::abs(*readout.b - 3000) <= slop,
                  qPrintable(QString("%1 %2").arg(*readout.a).arg(*readout.b)));
         QCOMPARE(readout.deltaSamples, *readout.b - *readout.a);
-        QCOMPARE(*readout.deltaCode, double(values[size_t(*readout.b)] - values[size_t(*readout.a)]));
+        QCOMPARE(*readout.deltaCode,
+                 double(values[size_t(*readout.b)] - values[size_t(*readout.a)]));
         QVERIFY(m_view->CursorLabel()->text().contains(
             QString("\u0394code %1").arg(*readout.deltaCode)));
 
@@ -410,10 +410,10 @@ private slots:
         QCOMPARE(m_window->PaneTabs()->currentIndex(), 1);
         CCaptureView* view = m_window->CaptureView();
         QVERIFY(view->isVisible() && !m_window->LogPane()->isVisible());
-        QCOMPARE(view->FilesLabel()->text(),
-                 QString("Written:\n%1: 256 values\n%2: 256 values\n14 bits, offset binary")
-                     .arg(QDir::current().filePath("dataA.txt"),
-                          QDir::current().filePath("dataB.txt")));
+        QCOMPARE(
+            view->FilesLabel()->text(),
+            QString("Written:\n%1: 256 values\n%2: 256 values\n14 bits, offset binary")
+                .arg(QDir::current().filePath("dataA.txt"), QDir::current().filePath("dataB.txt")));
         QVERIFY(view->Document()->written);
         for (uint32_t c = 0; c < 2; ++c) {
             const std::vector<int32_t> values = view->Document()->capture->Values(c);
@@ -433,8 +433,9 @@ private slots:
 
         // The window widens for the view, as far as the screen allows.
         const int room = m_window->screen()->availableGeometry().width();
-        QVERIFY2(view->width() >= 300 || m_window->width() >= room,
-                 qPrintable(QString("%1 %2 %3").arg(view->width()).arg(m_window->width()).arg(room)));
+        QVERIFY2(
+            view->width() >= 300 || m_window->width() >= room,
+            qPrintable(QString("%1 %2 %3").arg(view->width()).arg(m_window->width()).arg(room)));
         // The log is one click away, whole.
         m_window->PaneTabs()->setCurrentIndex(0);
         QVERIFY(m_window->LogPane()->isVisible() && !view->isVisible());
@@ -449,8 +450,13 @@ private slots:
         for (uint32_t word : {0x101C0100u, 0x10000040u, 0x10000000u, 0x101C0108u}) {
             expected << QString::fromStdString(zentrim::SendLine(zentrim::ModelId::kRyn412, word));
         }
-        expected << "" << "* Read data from the host comport ..." << "Done." << ""
-                 << "* Store data to file ..." << "Done." << "Acquisition done.";
+        expected << ""
+                 << "* Read data from the host comport ..."
+                 << "Done."
+                 << ""
+                 << "* Store data to file ..."
+                 << "Done."
+                 << "Acquisition done.";
         QCOMPARE(QString::fromStdString(m_window->LogText()).split("\r\n"), expected);
         QCOMPARE(m_window->CaptureView()->FilesLabel()->text(),
                  QString("Written:\n%1: 512 values\n14 bits, offset binary")
