@@ -240,10 +240,6 @@ CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     m_figuresTable->setVerticalHeaderLabels(labels);
     m_figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_figuresTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    // No taller than its rows: the room goes to the plots.
-    m_figuresTable->setMaximumHeight(
-        m_figuresTable->verticalHeader()->defaultSectionSize() * m_figuresTable->rowCount() +
-        m_figuresTable->horizontalHeader()->sizeHint().height() + 4);
 
     splitter->addWidget(timePanel);
     splitter->addWidget(spectrumPanel);
@@ -419,6 +415,10 @@ void CCaptureView::ShowFigures() {
         }
     }
     m_figuresTable->setHorizontalHeaderLabels(headers);
+    // No taller than its rows: the room goes to the plots.
+    m_figuresTable->setMaximumHeight(m_figuresTable->verticalHeader()->length() +
+                                     m_figuresTable->horizontalHeader()->sizeHint().height() +
+                                     2 * m_figuresTable->frameWidth());
 }
 
 void CCaptureView::ShowCursorReadout() {
