@@ -6,6 +6,8 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev clang
           qt6-base-dev fonts-dejavu-core libcli11-dev nlohmann-json3-dev zlib1g-dev
           # the clang build of CI, with its sanitizer runtimes
           clang libclang-rt-14-dev
+          # the capture view's plots and its SVG export
+          libqcustomplot-dev qt6-svg-dev
           # the user guide, the man page, the desktop files' checks and the packages
           pandoc help2man desktop-file-utils appstream pkg-config file dpkg-dev)
 missing=()
