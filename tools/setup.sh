@@ -4,6 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev clang-format binutils
           qt6-base-dev fonts-dejavu-core libcli11-dev nlohmann-json3-dev zlib1g-dev
+          # the capture analysis's spectra
+          libfftw3-dev
           # the clang build of CI, with its sanitizer runtimes
           clang libclang-rt-14-dev
           # the capture view's plots and its SVG export

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <span>
 
 #include "AcquisitionFiles.h"
@@ -10,6 +11,7 @@
 #include "DecimalText.h"
 #include "OutputFile.h"
 #include "RynErrorCodes.h"
+#include "SigmfMeta.h"
 
 namespace zentrim {
 
@@ -181,6 +183,74 @@ private:
     StreamFile m_file;
 };
 
+class SigmfSink final : public CaptureSink {
+public:
+    SigmfSink(const CaptureShape& shape, bool twosComplement, const std::string& dataFile,
+              const std::string& metaFile, std::string metaText)
+        : m_shape(shape),
+          m_coding(twosComplement ? ryn::analysis::SampleCoding::kTwosComplement
+                                  : ryn::analysis::SampleCoding::kOffsetBinary),
+          m_walker(shape),
+          m_data(dataFile),
+          m_meta(metaFile),
+          m_dataPath(dataFile),
+          m_metaText(std::move(metaText)) {
+        m_block.reserve(kTextBlockBytes);
+    }
+
+    void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
+        const size_t unitBytes = m_shape.UnitBytes();
+        m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
+            const size_t at = m_block.size();
+            m_block.insert(m_block.end(), unit, unit + unitBytes);
+            for (size_t c = 0; c < m_shape.channels; ++c) {
+                ryn::analysis::ToSigmfElement(m_block.data() + at + c * m_shape.elementBytes,
+                                              m_shape.elementBytes, m_shape.sampleBits, m_coding);
+            }
+            if (m_block.size() + unitBytes > kTextBlockBytes) {
+                Flush();
+            }
+        });
+    }
+
+    int Finish(IAcquisitionHost& host) override {
+        Flush();
+        if (m_meta.opened) {
+            m_meta.file.Write(
+                std::span(reinterpret_cast<const uint8_t*>(m_metaText.data()), m_metaText.size()));
+        }
+        // The recording is its two files: the metadata goes in place only after the data did, and
+        // data whose metadata could not follow is taken away again rather than left unreadable.
+        if (!m_data.Commit()) {
+            LogStoreFailure(host);
+            return 1;
+        }
+        if (!m_meta.Commit()) {
+            std::remove(m_dataPath.c_str());
+            LogStoreFailure(host);
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    void Flush() {
+        if (!m_block.empty() && m_data.opened) {
+            m_data.file.Write(std::span(m_block.data(), m_block.size()));
+        }
+        m_block.clear();
+    }
+
+    CaptureShape m_shape;
+    ryn::analysis::SampleCoding m_coding;
+    UnitWalker m_walker;
+    StreamFile m_data;
+    StreamFile m_meta;
+    std::string m_dataPath;
+    std::string m_metaText;
+    std::vector<uint8_t> m_block;
+};
+
 }  // namespace
 
 std::unique_ptr<CaptureSink> MakeTextSink(const CaptureShape& shape,
@@ -195,6 +265,13 @@ std::unique_ptr<CaptureSink> MakeCsvSink(const CaptureShape& shape, const std::s
 
 std::unique_ptr<CaptureSink> MakeRawSink(uint64_t from, uint64_t bytes, const std::string& file) {
     return std::make_unique<RawSink>(from, bytes, file);
+}
+
+std::unique_ptr<CaptureSink> MakeSigmfSink(const CaptureShape& shape, bool twosComplement,
+                                           const std::string& dataFile, const std::string& metaFile,
+                                           std::string metaText) {
+    return std::make_unique<SigmfSink>(shape, twosComplement, dataFile, metaFile,
+                                       std::move(metaText));
 }
 
 int ReadAndStore(IAcquisitionHost& host, uint32_t link, uint32_t total, const CaptureShape& shape,

@@ -12,6 +12,7 @@
 #include "FlowLines.h"
 #include "OutputFile.h"
 #include "Report.h"
+#include "SigmfMeta.h"
 #include "Watched.h"
 
 namespace ryn::cli {
@@ -61,6 +62,69 @@ nlohmann::json LibraryIdentity(Bench& bench) {
     return identity;
 }
 
+const char* FormatName(CaptureFormat format) {
+    switch (format) {
+        case CaptureFormat::kCsv:
+            return "csv";
+        case CaptureFormat::kRaw:
+            return "raw";
+        case CaptureFormat::kSigmf:
+            return "sigmf";
+        case CaptureFormat::kText:
+            break;
+    }
+    return "text";
+}
+
+nlohmann::json SampleRateJson(const nlohmann::json& samplingClock) {
+    const std::optional<double> rate = SampleRateOf(samplingClock);
+    return rate ? nlohmann::json(*rate) : nlohmann::json();
+}
+
+std::string CodingName(const ModelCapture& model) {
+    return std::string(ryn::analysis::CodingName(model.twosComplement.value_or(false)
+                                                     ? ryn::analysis::SampleCoding::kTwosComplement
+                                                     : ryn::analysis::SampleCoding::kOffsetBinary));
+}
+
+std::string LinkName(uint32_t link) {
+    return link == kRynLinkQlk ? "QLK" : "comport";
+}
+
+// The SigMF metadata of the capture: what the recording's readers need in the core keys, the
+// bench settings in this program's own namespace.
+std::string SigmfMetaText(Bench& bench, const CaptureOptions& options, const ModelCapture& model,
+                          const zentrim::CaptureShape& shape, const nlohmann::json& samplingClock,
+                          const std::optional<uint32_t>& bitstreamCrc, const std::string& start) {
+    ryn::analysis::SigmfRecording recording;
+    recording.elementBytes = shape.elementBytes;
+    recording.sampleBits = shape.sampleBits;
+    recording.coding = model.twosComplement.value_or(false)
+                           ? ryn::analysis::SampleCoding::kTwosComplement
+                           : ryn::analysis::SampleCoding::kOffsetBinary;
+    recording.channels = shape.channels;
+    recording.samples = shape.elements;
+    recording.sampleRateHz = SampleRateOf(samplingClock);
+    recording.hw = model.model + " on carrier board " + std::to_string(bench.Board()) + ", " +
+                   LinkName(options.link) + " link";
+    recording.datetime = start;
+    recording.programVersion = RYN_PROGRAM_VERSION;
+    recording.bench = {
+        {"model", model.model},
+        {"board", bench.Board()},
+        {"link", LinkName(options.link)},
+        {"channels", model.channels.size() == shape.channels ? model.channels : std::string("AB")},
+        {"bytes", options.bytes},
+        {"bytes_avoided", options.avoid},
+        {"sampling_clock", samplingClock}};
+    if (options.bitstream) {
+        recording.bench["bitstream"] = {{"file", *options.bitstream},
+                                        {"crc32", Hex32(bitstreamCrc.value_or(0))},
+                                        {"quick", options.quick}};
+    }
+    return SigmfMeta(recording).dump(2) + "\n";
+}
+
 bool WriteMetadata(Bench& bench, const CaptureOptions& options, const ModelCapture& model,
                    const std::vector<std::string>& files, uint32_t bitsPerSample,
                    const nlohmann::json& samplingClock,
@@ -72,12 +136,12 @@ bool WriteMetadata(Bench& bench, const CaptureOptions& options, const ModelCaptu
     meta["bits_per_sample"] = bitsPerSample;
     meta["bytes"] = options.bytes;
     meta["bytes_avoided"] = options.avoid;
-    meta["link"] = options.link == kRynLinkQlk ? "QLK" : "comport";
-    meta["format"] = options.format == CaptureFormat::kCsv   ? "csv"
-                     : options.format == CaptureFormat::kRaw ? "raw"
-                                                             : "text";
+    meta["link"] = LinkName(options.link);
+    meta["format"] = FormatName(options.format);
     meta["files"] = files;
     meta["sampling_clock"] = samplingClock;
+    meta["sample_rate_hz"] = SampleRateJson(samplingClock);
+    meta["coding"] = CodingName(model);
     if (!model.extra.is_null()) {
         meta.update(model.extra);
     }
@@ -137,11 +201,41 @@ std::unique_ptr<zentrim::CaptureSink> CaptureHost::MakeSink(const zentrim::Captu
             return std::make_unique<OutputSink>(
                 zentrim::MakeRawSink(m_options.avoid, m_options.bytes, m_options.output),
                 m_outputFailed);
+        case CaptureFormat::kSigmf: {
+            const std::string data = m_options.output + ryn::analysis::kSigmfDataSuffix;
+            const std::string meta = m_options.output + ryn::analysis::kSigmfMetaSuffix;
+            m_files = {data, meta};
+            return std::make_unique<OutputSink>(
+                zentrim::MakeSigmfSink(shape, m_twosComplement, data, meta, sigmfMeta(shape)),
+                m_outputFailed);
+        }
         case CaptureFormat::kText:
             break;
     }
     m_files = files;
     return zentrim::MakeTextSink(shape, files);
+}
+
+std::optional<double> SampleRateOf(const nlohmann::json& samplingClock) {
+    if (!samplingClock.is_object() || samplingClock.value("external_clock", false) ||
+        !samplingClock.contains("vcxo_mhz") || !samplingClock["vcxo_mhz"].is_number()) {
+        return std::nullopt;
+    }
+    // The VCXO feeds the dividers through the AD9510; what another clock chip is fed from, the
+    // settings do not say.
+    if (samplingClock.value("clock_chip", std::string("AD9510")) != "AD9510") {
+        return std::nullopt;
+    }
+    double divider = 1;
+    for (const char* key : {"adc_divider", "clock_divider"}) {
+        if (samplingClock.contains(key) && samplingClock[key].is_number()) {
+            divider = samplingClock[key].get<double>();
+        }
+    }
+    if (divider <= 0) {
+        return std::nullopt;
+    }
+    return samplingClock["vcxo_mhz"].get<double>() * 1e6 / divider;
 }
 
 std::optional<uint32_t> FileCrc32(const std::string& path) {
@@ -168,8 +262,12 @@ int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& 
             return status;
         }
     }
-    CaptureHost host(options, model.channels);
+    CaptureHost host(options, model.channels, model.twosComplement.value_or(false));
     nlohmann::json samplingClock;  // null: not programmed by this run
+    const std::string start = UtcNow();
+    host.sigmfMeta = [&](const zentrim::CaptureShape& shape) {
+        return SigmfMetaText(bench, options, model, shape, samplingClock, bitstreamCrc, start);
+    };
     const Watch watch{"capture", uint64_t{options.bytes} + options.avoid};
     const zentrim::ActionResult result = bench.Run(watch, [&](zentrim::ActionContext& context) {
         host.Attach(context);

@@ -17,14 +17,14 @@
 
 namespace ryn::cli {
 
-enum class CaptureFormat { kText, kCsv, kRaw };
+enum class CaptureFormat { kText, kCsv, kRaw, kSigmf };
 
 // What every capture takes, whatever the model.
 struct CaptureOptions {
     uint32_t bytes = 1024;
     uint32_t avoid = 0;
     uint32_t link = kRynLinkComport;
-    std::string output;
+    std::string output;  // a SigMF recording: NAME, of NAME.sigmf-data and NAME.sigmf-meta
     CaptureFormat format = CaptureFormat::kText;
     bool configure = false;                // run the page's converter set-up first
     std::optional<std::string> bitstream;  // configure the FPGA first
@@ -36,8 +36,8 @@ struct CaptureOptions {
 // raw bytes at the output path; the files and the sample width are noted for the metadata.
 class CaptureHost final : public zentrim::IRyn427Host {
 public:
-    CaptureHost(const CaptureOptions& options, std::string channels)
-        : m_options(options), m_channels(std::move(channels)) {}
+    CaptureHost(const CaptureOptions& options, std::string channels, bool twosComplement)
+        : m_options(options), m_channels(std::move(channels)), m_twosComplement(twosComplement) {}
     // The action the flows run in; set before they run.
     void Attach(zentrim::ActionContext& context) { m_context = &context; }
 
@@ -63,13 +63,17 @@ public:
     // The files the capture went to, and the width of its samples (0 before a capture).
     const std::vector<std::string>& Files() const { return m_files; }
     uint32_t BitsPerSample() const { return m_bitsPerSample; }
-    // Whether the csv or raw file could not be written.
+    // Whether the csv, raw or SigMF files could not be written.
     bool OutputFailed() const { return m_outputFailed; }
+    // The SigMF metadata of a capture of this shape, made when the sink is (after the set-up, so
+    // that it holds the sampling clock the run programmed).
+    std::function<std::string(const zentrim::CaptureShape&)> sigmfMeta;
 
 private:
     zentrim::ActionContext* m_context = nullptr;
     const CaptureOptions& m_options;
     std::string m_channels;
+    bool m_twosComplement;
     std::vector<std::string> m_files;
     uint32_t m_bitsPerSample = 0;
     bool m_outputFailed = false;
@@ -90,10 +94,18 @@ struct ModelCapture {
     std::function<nlohmann::json()> samplingClock;
     // Anything else a reader of the capture needs (the Ryn427 waveform), or null.
     nlohmann::json extra;
+    // Whether the codes are two's complement (the control word's data format this run wrote);
+    // none when the model has no such setting (offset binary is assumed, as for the page's files).
+    std::optional<bool> twosComplement;
 };
 
 // Runs the capture; the exit status. Failures are reported on standard error.
 int RunCapture(Bench& bench, const CaptureOptions& options, const ModelCapture& model);
+
+// The sampling clock in Hz that a model's clock settings (as ModelCapture::samplingClock gives
+// them) program: the VCXO divided by the ADC's divider; none for an external clock, a clock chip
+// other than the AD9510, or settings that do not say.
+std::optional<double> SampleRateOf(const nlohmann::json& samplingClock);
 
 // CRC-32 (IEEE) of a file's bytes; nothing when it cannot be read.
 std::optional<uint32_t> FileCrc32(const std::string& path);

@@ -145,6 +145,7 @@ void AddRyn412Commands(ModelCommandSite& site) {
                 return zentrim::Ryn412AcquireData(&bench.Ryn412(), host, *p);
             };
             part.samplingClock = [clock = o.SamplingClock()] { return clock; };
+            part.twosComplement = o.control.TwosComplement();
             return part;
         });
 }

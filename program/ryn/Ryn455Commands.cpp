@@ -119,6 +119,7 @@ void AddRyn455Commands(ModelCommandSite& site) {
                 return zentrim::Ryn455AcquireStep(&bench.Ryn455(), host, *p);
             };
             part.samplingClock = [p] { return SamplingClock(*p); };
+            part.twosComplement = o.control.TwosComplement();
             return part;
         });
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "Analyse.h"
 #include "Bench.h"
 #include "Capture.h"
 #include "Commands.h"
@@ -132,6 +133,57 @@ int main(int argc, char** argv) {
     auto* replay = app.add_subcommand("replay", "send the words of a --log file again, in order");
     replay->add_option("FILE", replayFile, "command log")->required()->check(CLI::ExistingFile);
 
+    AnalyseOptions analyseOptions;
+    bool analyseJson = false;
+    bool analyseCsv = false;
+    std::string analyseCoding;
+    auto* analyse = app.add_subcommand("analyse",
+                                       "figures of stored captures: min, max, mean, RMS and, for "
+                                       "a sine, frequency, amplitude, SNR, SINAD, THD, SFDR, ENOB");
+    analyse
+        ->add_option("FILE", analyseOptions.files,
+                     "a capture: a page's text file, csv, raw (with FILE.json beside it), "
+                     "FILE.json (every channel it lists) or a SigMF recording")
+        ->required()
+        ->check(CLI::ExistingFile);
+    analyse->add_flag("--json", analyseJson, "as JSON");
+    analyse->add_flag("--csv", analyseCsv, "as CSV, one row per channel");
+    analyse->add_option("--window", analyseOptions.window, "spectral window")
+        ->check(CLI::IsMember({"rectangular", "hann", "blackman-harris"}))
+        ->capture_default_str();
+    analyse
+        ->add_option("--fft-size", analyseOptions.fftSize,
+                     "samples per transform (default: the largest power of two the capture "
+                     "holds)")
+        ->check(CLI::Range(size_t{16}, size_t{1} << 26));
+    analyse
+        ->add_option("--averages", analyseOptions.averages,
+                     "segments averaged (0: as many as the capture holds)")
+        ->check(WholeNumber())
+        ->capture_default_str();
+    analyse
+        ->add_option("--harmonics", analyseOptions.highestHarmonic,
+                     "highest harmonic counted in THD and SINAD")
+        ->check(CLI::Range(size_t{2}, size_t{50}))
+        ->capture_default_str();
+    analyse
+        ->add_option("--full-scale", analyseOptions.fullScaleVpp,
+                     "full scale in volts peak to peak (levels in volts too)")
+        ->check(PositiveFiniteNumber());
+    analyse
+        ->add_option("--sample-rate", analyseOptions.sampleRateHz,
+                     "sampling clock in Hz, when the file does not say")
+        ->check(PositiveFiniteNumber());
+    analyse
+        ->add_option("--coding", analyseCoding,
+                     "sample coding (default: the capture's metadata, else offset binary)")
+        ->check(CLI::IsMember({"offset_binary", "twos_complement"}));
+    analyse
+        ->add_option("--bits", analyseOptions.sampleBits,
+                     "sample width (default: the metadata's, else what the largest value "
+                     "needs)")
+        ->check(CLI::Range(1u, 32u));
+
     CaptureOptions captureOptions;
     std::string format = "text";
     std::string link = "comport";
@@ -149,8 +201,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0u, 0xFFFFFFFFu))
         ->capture_default_str();
     capture->add_option("-o,--output", captureOptions.output, "data file")->required();
-    capture->add_option("--format", format, "text files of the page, csv, or raw bytes")
-        ->check(CLI::IsMember({"text", "csv", "raw"}))
+    capture
+        ->add_option("--format", format,
+                     "text files of the page, csv, raw bytes, or a SigMF recording "
+                     "(OUTPUT.sigmf-data and OUTPUT.sigmf-meta)")
+        ->check(CLI::IsMember({"text", "csv", "raw", "sigmf"}))
         ->capture_default_str();
     capture->add_option("--link", link, "link to read over")
         ->check(CLI::IsMember({"comport", "qlk"}))
@@ -180,6 +235,20 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "ryn: %s\nRun with --help for more information.\n", e.what());
         return kExitUsage;
+    }
+
+    // Analysis reads files only: no library, no board.
+    if (analyse->parsed()) {
+        if (analyseJson && analyseCsv) {
+            return ReportMessage("--json and --csv exclude each other", kExitUsage);
+        }
+        analyseOptions.output = analyseJson  ? AnalyseOptions::Output::kJson
+                                : analyseCsv ? AnalyseOptions::Output::kCsv
+                                             : AnalyseOptions::Output::kTable;
+        if (!analyseCoding.empty()) {
+            analyseOptions.coding = analyseCoding;
+        }
+        return RunAnalyse(analyseOptions);
     }
 
     // Everything the arguments name is checked before anything is sent.
@@ -228,9 +297,20 @@ int main(int argc, char** argv) {
             return ReportMessage("cannot write files in " + folder.string() + " (--output)",
                                  kExitUsage);
         }
-        captureOptions.format = format == "csv"   ? CaptureFormat::kCsv
-                                : format == "raw" ? CaptureFormat::kRaw
-                                                  : CaptureFormat::kText;
+        captureOptions.format = format == "csv"     ? CaptureFormat::kCsv
+                                : format == "raw"   ? CaptureFormat::kRaw
+                                : format == "sigmf" ? CaptureFormat::kSigmf
+                                                    : CaptureFormat::kText;
+        // A recording is named without its suffixes; either file's name names it too.
+        for (const char* suffix : {".sigmf-data", ".sigmf-meta", ".sigmf"}) {
+            if (captureOptions.format == CaptureFormat::kSigmf &&
+                captureOptions.output.ends_with(suffix) &&
+                captureOptions.output.size() > std::string(suffix).size()) {
+                captureOptions.output.resize(captureOptions.output.size() -
+                                             std::string(suffix).size());
+                break;
+            }
+        }
         captureOptions.link = link == "qlk" ? kRynLinkQlk : kRynLinkComport;
         if (!captureBitstream.empty()) {
             captureOptions.bitstream = captureBitstream;

@@ -21,7 +21,7 @@ namespace {
 
 }  // namespace
 
-MappedFile::MappedFile(const std::string& path) : m_path(path) {
+MappedFile::MappedFile(const std::string& path, bool wholeSoon) : m_path(path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Fail(path, errno);
@@ -38,7 +38,8 @@ MappedFile::MappedFile(const std::string& path) : m_path(path) {
     }
     m_size = static_cast<size_t>(info.st_size);
     if (m_size != 0) {
-        void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        void* data =
+            ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | (wholeSoon ? MAP_POPULATE : 0), fd, 0);
         if (data == MAP_FAILED) {
             const int error = errno;
             ::close(fd);

@@ -11,8 +11,10 @@ namespace ryn::analysis {
 
 class MappedFile {
 public:
-    // Throws CaptureFileError naming the file and the system's reason.
-    explicit MappedFile(const std::string& path);
+    // Throws CaptureFileError naming the file and the system's reason. `wholeSoon`: the caller
+    // reads every byte at once (text), so the pages are read in ahead rather than faulted in
+    // one at a time.
+    explicit MappedFile(const std::string& path, bool wholeSoon = false);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

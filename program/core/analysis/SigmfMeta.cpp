@@ -58,6 +58,9 @@ nlohmann::json SigmfMeta(const SigmfRecording& recording) {
 
 void ToSigmfElement(uint8_t* element, uint32_t elementBytes, uint32_t sampleBits,
                     SampleCoding coding) {
+    if (sampleBits == 0 || sampleBits > 32 || elementBytes > 4) {
+        return;  // no width to mask to: the element stays as stored
+    }
     uint32_t value = 0;
     for (uint32_t b = 0; b < elementBytes; ++b) {
         value |= uint32_t{element[b]} << (8 * b);

@@ -10,12 +10,20 @@ namespace ryn::analysis {
 
 namespace {
 
-// A sum of cosines: a0 - a1 cos(x) + a2 cos(2x) - a3 cos(3x), x running over one period.
+// A sum of cosines: a0 - a1 cos(x) + a2 cos(2x) - a3 cos(3x), x running over one period. cos(2x)
+// and cos(3x) come from cos(x) (Chebyshev), and the second half mirrors the first: one cosine per
+// two samples, so the window of a million-point spectrum costs a fraction of its transform.
 std::vector<double> CosineSum(size_t size, const std::array<double, 4>& a) {
     std::vector<double> window(size);
-    for (size_t i = 0; i < size; ++i) {
-        const double x = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
-        window[i] = a[0] - a[1] * std::cos(x) + a[2] * std::cos(2 * x) - a[3] * std::cos(3 * x);
+    for (size_t i = 0; i <= size / 2; ++i) {
+        const double c =
+            std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size));
+        const double c2 = 2 * c * c - 1;
+        const double c3 = (4 * c * c - 3) * c;
+        window[i] = a[0] - a[1] * c + a[2] * c2 - a[3] * c3;
+        if (i != 0) {
+            window[size - i] = window[i];
+        }
     }
     return window;
 }

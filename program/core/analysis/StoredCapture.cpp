@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -369,8 +370,18 @@ private:
         std::vector<std::vector<uint32_t>> channels;
         bool negative = false;
         uint32_t guessed = 0;
-        for (const std::string& file : files) {
-            ParsedText parsed = ParseTextFile(file);
+        // The channels' files are parsed side by side: each is a pass over its own bytes.
+        std::vector<std::future<ParsedText>> parsing;
+        for (size_t i = 1; i < files.size(); ++i) {
+            parsing.push_back(std::async(std::launch::async, ParseTextFile, files[i]));
+        }
+        std::vector<ParsedText> texts;
+        texts.push_back(ParseTextFile(files[0]));
+        for (std::future<ParsedText>& parsed : parsing) {
+            texts.push_back(parsed.get());
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            ParsedText& parsed = texts[i];
             negative = negative || parsed.negative;
             guessed = std::max(guessed, GuessedBits(parsed));
             info.fileValues.push_back(parsed.columns[0].size());
@@ -388,8 +399,16 @@ private:
         ApplyOptions(info, options, meta);
         info.sampleBits = options.sampleBits.value_or(meta && meta->bits ? *meta->bits : guessed);
         CheckedBits(info.sampleBits, files[0]);
-        const std::string letters =
+        std::string letters =
             meta && meta->channels.size() == channels.size() ? meta->channels : "";
+        // One channel's file of a capture of several: its letter is its place in the list.
+        if (meta && files.size() == 1 && meta->files.size() == meta->channels.size()) {
+            for (size_t i = 0; i < meta->files.size(); ++i) {
+                if (fs::path(meta->files[i]).filename() == fs::path(files[0]).filename()) {
+                    letters = meta->channels.substr(i, 1);
+                }
+            }
+        }
         info.channelNames = ChannelNames(letters, static_cast<uint32_t>(channels.size()));
         info.samples = channels[0].size();
         const uint32_t bits = info.sampleBits;

@@ -163,7 +163,7 @@ private:
 }  // namespace
 
 ParsedText ParseTextFile(const std::string& path) {
-    const MappedFile file(path);
+    const MappedFile file(path, true);
     TextCursor cursor(file);
     ParsedText parsed;
     parsed.columns.resize(1);
@@ -186,7 +186,7 @@ ParsedText ParseTextFile(const std::string& path) {
 }
 
 ParsedText ParseCsvFile(const std::string& path) {
-    const MappedFile file(path);
+    const MappedFile file(path, true);
     TextCursor cursor(file);
     ParsedText parsed;
     if (cursor.AtEnd()) {
