@@ -36,13 +36,8 @@ const zentrim::CaptureDocument& Capture() {
         ryn::analysis::CaptureInfo info;
         info.channelNames = {"A", "B"};
         info.sampleBits = kBits;
-        zentrim::CaptureDocument made;
-        made.capture = std::make_shared<const ryn::analysis::StoredCapture>(
+        return zentrim::CaptureDocumentOf(
             ryn::analysis::StoredCapture::FromCodes(info, std::move(channels)));
-        for (uint32_t c = 0; c < 2; ++c) {
-            made.overviews.push_back(zentrim::BuildOverview(*made.capture, c));
-        }
-        return made;
     }();
     return document;
 }
@@ -136,7 +131,7 @@ void BM_RepaintMillionPointsDirect(benchmark::State& state) {
     QVector<double> keys(static_cast<qsizetype>(count));
     QVector<double> values(static_cast<qsizetype>(count));
     std::vector<int32_t> read(count);
-    Capture().capture->ReadValues(0, 0, read);
+    Capture().ReadValues(0, 0, read);
     for (uint64_t n = 0; n < count; ++n) {
         keys[static_cast<qsizetype>(n)] = static_cast<double>(n);
         values[static_cast<qsizetype>(n)] = read[n];

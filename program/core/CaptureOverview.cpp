@@ -24,8 +24,9 @@ public:
         m_written.elementBytes = shape.elementBytes;
         m_written.coding = coding;
         for (size_t c = 0; c < shape.channels && c < files.size(); ++c) {
-            m_written.channels.push_back({files[c], 0, nullptr});
+            m_written.channels.push_back({files[c], 0, nullptr, nullptr});
             m_pyramids.push_back(std::make_shared<ryn::analysis::MinMaxPyramid>());
+            m_lines.push_back(std::make_shared<TextLineIndex>());
             m_runs.emplace_back();
             m_runs.back().reserve(kRun);
         }
@@ -36,8 +37,10 @@ public:
         const uint32_t size = m_shape.elementBytes;
         m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
             for (size_t c = 0; c < m_runs.size(); ++c) {
+                const uint32_t code = ElementCode(unit + c * size, size, m_shape.sampleBits);
+                m_lines[c]->Add(code);
                 m_runs[c].push_back(
-                    ElementValue(unit + c * size, size, m_shape.sampleBits, m_written.coding));
+                    ryn::analysis::SignedValue(code, m_shape.sampleBits, m_written.coding));
                 if (m_runs[c].size() == kRun) {
                     Flush(c);
                 }
@@ -54,6 +57,7 @@ public:
             Flush(c);
             m_written.channels[c].values = m_pyramids[c]->Samples();
             m_written.channels[c].overview = m_pyramids[c];
+            m_written.channels[c].lines = m_lines[c];
         }
         m_report(m_written);
         return result;
@@ -71,16 +75,22 @@ private:
     CaptureWrittenReport m_report;
     CaptureWritten m_written;
     std::vector<std::shared_ptr<ryn::analysis::MinMaxPyramid>> m_pyramids;
+    std::vector<std::shared_ptr<TextLineIndex>> m_lines;
     std::vector<std::vector<int32_t>> m_runs;
 };
 
 }  // namespace
 
-int32_t ElementValue(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits,
-                     ryn::analysis::SampleCoding coding) {
+uint32_t ElementCode(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits) {
     uint32_t code = 0;
     std::memcpy(&code, element, std::min<uint32_t>(elementBytes, sizeof code));
-    return ryn::analysis::SignedValue(code, std::min<uint32_t>(sampleBits, 32), coding);
+    return sampleBits >= 32 ? code : code & ((1u << sampleBits) - 1);
+}
+
+int32_t ElementValue(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits,
+                     ryn::analysis::SampleCoding coding) {
+    return ryn::analysis::SignedValue(ElementCode(element, elementBytes, sampleBits),
+                                      std::min<uint32_t>(sampleBits, 32), coding);
 }
 
 std::unique_ptr<CaptureSink> MakeOverviewSink(std::unique_ptr<CaptureSink> inner,

@@ -14,6 +14,7 @@
 #include "CaptureStream.h"
 #include "MinMaxPyramid.h"
 #include "SampleCoding.h"
+#include "TextLineIndex.h"
 
 namespace zentrim {
 
@@ -21,6 +22,7 @@ struct WrittenChannel {
     std::string file;
     uint64_t values = 0;                                           // values the file holds
     std::shared_ptr<const ryn::analysis::MinMaxPyramid> overview;  // of the signed values
+    std::shared_ptr<const TextLineIndex> lines;                    // where the file's lines start
 };
 
 struct CaptureWritten {
@@ -32,13 +34,16 @@ struct CaptureWritten {
 
 using CaptureWrittenReport = std::function<void(const CaptureWritten& capture)>;
 
-// The signed value of one stored element, as the capture files keep its code: the element's
-// bytes (little-endian, `elementBytes` of them) masked to `sampleBits`, then read after `coding`.
+// The code of one stored element as the text files show it: the element's bytes (little-endian,
+// `elementBytes` of them) masked to `sampleBits` (below 32).
+uint32_t ElementCode(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits);
+// Its signed value, read after `coding`.
 int32_t ElementValue(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits,
                      ryn::analysis::SampleCoding coding);
 
-// `inner` with the overview beside it: every byte goes on to `inner` unchanged, and once its
-// Finish has put the files in place, `report` gets them with their pyramids.
+// `inner`, which writes the pages' text files, with the overview beside it: every byte goes on to
+// `inner` unchanged, and once its Finish has put the files in place, `report` gets them with
+// their pyramids and line indexes.
 std::unique_ptr<CaptureSink> MakeOverviewSink(std::unique_ptr<CaptureSink> inner,
                                               const CaptureShape& shape,
                                               const std::vector<std::string>& files,

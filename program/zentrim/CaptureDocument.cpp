@@ -12,15 +12,13 @@ constexpr size_t kReadRun = 1 << 16;
 
 class CaptureTrace final : public ITraceSource {
 public:
-    CaptureTrace(std::shared_ptr<const ryn::analysis::StoredCapture> capture, uint32_t channel,
-                 std::shared_ptr<const ryn::analysis::MinMaxPyramid> overview)
-        : m_capture(std::move(capture)), m_channel(channel), m_overview(std::move(overview)) {}
+    explicit CaptureTrace(CaptureChannel channel) : m_channel(std::move(channel)) {}
 
-    uint64_t Count() const override { return m_overview->Samples(); }
+    uint64_t Count() const override { return m_channel.overview->Samples(); }
 
     std::vector<ryn::analysis::MinMax> Envelope(uint64_t from, uint64_t to,
                                                 size_t buckets) const override {
-        return m_overview->Envelope(from, to, buckets, Reader());
+        return m_channel.overview->Envelope(from, to, buckets, m_channel.read);
     }
 
     void Values(uint64_t from, uint64_t to, std::vector<double>& out) const override {
@@ -29,75 +27,84 @@ public:
             return;
         }
         std::vector<int32_t> values(static_cast<size_t>(to - from));
-        m_capture->ReadValues(m_channel, from, values);
+        m_channel.read(from, values);
         out.insert(out.end(), values.begin(), values.end());
     }
 
 private:
-    ryn::analysis::SampleReader Reader() const {
-        return [this](uint64_t from, std::span<int32_t> out) {
-            m_capture->ReadValues(m_channel, from, out);
-        };
-    }
-
-    std::shared_ptr<const ryn::analysis::StoredCapture> m_capture;
-    uint32_t m_channel;
-    std::shared_ptr<const ryn::analysis::MinMaxPyramid> m_overview;
+    CaptureChannel m_channel;
 };
-
-CaptureDocument Opened(ryn::analysis::StoredCapture stored) {
-    CaptureDocument document;
-    auto capture = std::make_shared<const ryn::analysis::StoredCapture>(std::move(stored));
-    for (uint32_t c = 0; c < capture->Channels(); ++c) {
-        document.overviews.push_back(BuildOverview(*capture, c));
-    }
-    const ryn::analysis::CaptureInfo& info = capture->Info();
-    for (size_t i = 0; i < info.dataFiles.size(); ++i) {
-        document.files.push_back(
-            {info.dataFiles[i], i < info.fileValues.size() ? info.fileValues[i] : 0});
-    }
-    document.capture = std::move(capture);
-    return document;
-}
 
 }  // namespace
 
+void CaptureDocument::ReadValues(uint32_t channel, uint64_t from, std::span<int32_t> out) const {
+    channels.at(channel).read(from, out);
+}
+
+std::vector<int32_t> CaptureDocument::Values(uint32_t channel) const {
+    std::vector<int32_t> values(static_cast<size_t>(Samples()));
+    ReadValues(channel, 0, values);
+    return values;
+}
+
 std::shared_ptr<const ITraceSource> CaptureDocument::Trace(uint32_t channel) const {
-    return std::make_shared<CaptureTrace>(capture, channel, overviews.at(channel));
+    return std::make_shared<CaptureTrace>(channels.at(channel));
 }
 
 std::shared_ptr<const ryn::analysis::MinMaxPyramid> BuildOverview(
-    const ryn::analysis::StoredCapture& capture, uint32_t channel) {
+    const ryn::analysis::SampleReader& read, uint64_t samples) {
     auto overview = std::make_shared<ryn::analysis::MinMaxPyramid>();
     std::vector<int32_t> run(kReadRun);
-    for (uint64_t at = 0; at < capture.Samples(); at += kReadRun) {
-        const auto size = static_cast<size_t>(std::min<uint64_t>(kReadRun, capture.Samples() - at));
+    for (uint64_t at = 0; at < samples; at += kReadRun) {
+        const auto size = static_cast<size_t>(std::min<uint64_t>(kReadRun, samples - at));
         const std::span<int32_t> part(run.data(), size);
-        capture.ReadValues(channel, at, part);
+        read(at, part);
         overview->Append(part);
     }
     return overview;
 }
 
+CaptureDocument CaptureDocumentOf(ryn::analysis::StoredCapture stored) {
+    CaptureDocument document;
+    auto capture = std::make_shared<const ryn::analysis::StoredCapture>(std::move(stored));
+    document.info = capture->Info();
+    for (uint32_t c = 0; c < capture->Channels(); ++c) {
+        ryn::analysis::SampleReader read = [capture, c](uint64_t from, std::span<int32_t> out) {
+            capture->ReadValues(c, from, out);
+        };
+        document.channels.push_back({BuildOverview(read, capture->Samples()), std::move(read)});
+    }
+    const ryn::analysis::CaptureInfo& info = document.info;
+    for (size_t i = 0; i < info.dataFiles.size(); ++i) {
+        document.files.push_back(
+            {info.dataFiles[i], i < info.fileValues.size() ? info.fileValues[i] : 0});
+    }
+    return document;
+}
+
 CaptureDocument OpenCaptureDocument(const std::vector<std::string>& paths,
                                     const ryn::analysis::OpenOptions& options) {
-    return Opened(ryn::analysis::StoredCapture::Open(paths, options));
+    return CaptureDocumentOf(ryn::analysis::StoredCapture::Open(paths, options));
 }
 
 CaptureDocument WrittenCaptureDocument(const CaptureWritten& written) {
-    std::vector<std::string> paths;
-    for (const WrittenChannel& channel : written.channels) {
-        paths.push_back(channel.file);
-    }
-    ryn::analysis::OpenOptions options;
-    options.coding = written.coding;
-    options.sampleBits = written.sampleBits;
     CaptureDocument document;
-    document.capture = std::make_shared<const ryn::analysis::StoredCapture>(
-        ryn::analysis::StoredCapture::Open(paths, options));
-    for (const WrittenChannel& channel : written.channels) {
-        document.overviews.push_back(channel.overview);
+    ryn::analysis::CaptureInfo& info = document.info;
+    info.kind = ryn::analysis::CaptureKind::kText;
+    info.sampleBits = written.sampleBits;
+    info.coding = written.coding;
+    for (size_t c = 0; c < written.channels.size(); ++c) {
+        const WrittenChannel& channel = written.channels[c];
+        auto text = std::make_shared<const MappedTextChannel>(channel.file, channel.lines,
+                                                              written.sampleBits, written.coding);
+        document.channels.push_back(
+            {channel.overview,
+             [text](uint64_t from, std::span<int32_t> out) { text->Read(from, out); }});
         document.files.push_back({channel.file, channel.values});
+        info.dataFiles.push_back(channel.file);
+        info.fileValues.push_back(channel.values);
+        info.channelNames.emplace_back(1, static_cast<char>('A' + c));
+        info.samples = c == 0 ? channel.values : std::min(info.samples, channel.values);
     }
     document.written = true;
     return document;
@@ -105,7 +112,7 @@ CaptureDocument WrittenCaptureDocument(const CaptureWritten& written) {
 
 CaptureDocument ReopenCaptureDocument(const CaptureDocument& document,
                                       const ryn::analysis::OpenOptions& options) {
-    CaptureDocument reopened = OpenCaptureDocument(document.capture->Info().dataFiles, options);
+    CaptureDocument reopened = OpenCaptureDocument(document.info.dataFiles, options);
     reopened.written = document.written;
     return reopened;
 }

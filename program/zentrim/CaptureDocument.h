@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A capture as the window's capture view holds it: the stored capture (its detail read back from
-// the files), each channel's min/max overview, and the files with the values each holds. Made
-// either from what an acquisition has just written, whose overviews were built while it was
-// stored, or by opening files, whose overviews are built here once.
+// A capture as the window's capture view holds it: what is known of it, each channel's min/max
+// overview and a reader of its detail, and the files with the values each holds. Made either
+// from what an acquisition has just written, whose overviews and line indexes were built while it
+// was stored, so that its text files are read in place (mapped) and never held whole; or by
+// opening stored files through the analysis code, whose overviews are built here once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,23 @@ struct CaptureFileLine {
     uint64_t values = 0;
 };
 
+struct CaptureChannel {
+    std::shared_ptr<const ryn::analysis::MinMaxPyramid> overview;
+    ryn::analysis::SampleReader read;  // the signed values of a range, from the files
+};
+
 struct CaptureDocument {
-    std::shared_ptr<const ryn::analysis::StoredCapture> capture;
-    std::vector<std::shared_ptr<const ryn::analysis::MinMaxPyramid>> overviews;
+    ryn::analysis::CaptureInfo info;
+    std::vector<CaptureChannel> channels;
     std::vector<CaptureFileLine> files;
     bool written = false;  // by an acquisition of this window, else opened
 
+    uint32_t Channels() const { return static_cast<uint32_t>(channels.size()); }
+    uint64_t Samples() const { return info.samples; }
+    // The signed values [from, from + out.size()) of a channel.
+    void ReadValues(uint32_t channel, uint64_t from, std::span<int32_t> out) const;
+    // Every value of a channel, for the analysis; read again at each call.
+    std::vector<int32_t> Values(uint32_t channel) const;
     // One channel as the time plot reads it.
     std::shared_ptr<const ITraceSource> Trace(uint32_t channel) const;
 };
@@ -36,7 +49,10 @@ struct CaptureDocument {
 // ryn::analysis::CaptureFileError.
 CaptureDocument OpenCaptureDocument(const std::vector<std::string>& paths,
                                     const ryn::analysis::OpenOptions& options = {});
-// The capture an acquisition has just put in place, with the overviews it built.
+// A capture already opened (or made in memory), its overviews built.
+CaptureDocument CaptureDocumentOf(ryn::analysis::StoredCapture capture);
+// The capture an acquisition has just put in place, with the overviews and line indexes it built;
+// throws CaptureFileError when a file cannot be mapped or has changed since.
 CaptureDocument WrittenCaptureDocument(const CaptureWritten& written);
 // The same capture read again with other options (another coding): the overviews are built anew.
 CaptureDocument ReopenCaptureDocument(const CaptureDocument& document,
@@ -46,8 +62,8 @@ CaptureDocument ReopenCaptureDocument(const CaptureDocument& document,
 // brings its partner ("dataB.txt") when that exists, as the page wrote both.
 std::vector<std::string> CaptureFilesOf(const std::string& chosen);
 
-// The overview of one channel of an opened capture, built by reading it in runs.
+// The overview of one channel, built by reading it in runs.
 std::shared_ptr<const ryn::analysis::MinMaxPyramid> BuildOverview(
-    const ryn::analysis::StoredCapture& capture, uint32_t channel);
+    const ryn::analysis::SampleReader& read, uint64_t samples);
 
 }  // namespace zentrim

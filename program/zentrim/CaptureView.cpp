@@ -287,7 +287,7 @@ void CCaptureView::OnOpenCapture() {
 
 void CCaptureView::Show(zentrim::CaptureDocument document) {
     m_document = std::make_unique<zentrim::CaptureDocument>(std::move(document));
-    const ryn::analysis::CaptureInfo& info = m_document->capture->Info();
+    const ryn::analysis::CaptureInfo& info = m_document->info;
     ShowMessage({});
     {
         const QSignalBlocker quiet(m_codingBox);
@@ -297,7 +297,7 @@ void CCaptureView::Show(zentrim::CaptureDocument document) {
         m_clockBox->setValue(*info.sampleRateHz / 1e6);
     }
     std::vector<CTimePlot::Channel> channels;
-    for (uint32_t c = 0; c < m_document->capture->Channels(); ++c) {
+    for (uint32_t c = 0; c < m_document->Channels(); ++c) {
         channels.push_back({ChannelName(info, c), m_document->Trace(c)});
     }
     m_timePlot->SetChannels(std::move(channels));
@@ -314,7 +314,7 @@ void CCaptureView::ShowFiles() {
         text += "\n" + QString::fromStdString(file.file) + ": " + QString::number(file.values) +
                 " values";
     }
-    const ryn::analysis::CaptureInfo& info = m_document->capture->Info();
+    const ryn::analysis::CaptureInfo& info = m_document->info;
     text +=
         QString("\n%1 bits, %2")
             .arg(info.sampleBits)
@@ -341,8 +341,7 @@ void CCaptureView::ApplyAxes() {
     m_timePlot->SetSamplePeriod(rate ? std::optional<double>(1.0 / *rate) : std::nullopt);
     std::optional<double> voltsPerCode;
     if (const std::optional<double> fullScale = FullScale(); fullScale && m_document) {
-        voltsPerCode =
-            ryn::analysis::Volts(1.0, m_document->capture->Info().sampleBits, *fullScale);
+        voltsPerCode = ryn::analysis::Volts(1.0, m_document->info.sampleBits, *fullScale);
     }
     m_timePlot->SetVoltsPerCode(voltsPerCode);
     ShowCursorReadout();
@@ -354,7 +353,7 @@ void CCaptureView::Recode() {
     }
     ryn::analysis::OpenOptions options;
     options.coding = static_cast<SampleCoding>(m_codingBox->currentData().toInt());
-    options.sampleBits = m_document->capture->Info().sampleBits;
+    options.sampleBits = m_document->info.sampleBits;
     try {
         Show(zentrim::ReopenCaptureDocument(*m_document, options));
     } catch (const std::exception& error) {
@@ -367,8 +366,8 @@ void CCaptureView::Analyse() {
     if (!m_document) {
         return;
     }
-    const ryn::analysis::StoredCapture& capture = *m_document->capture;
-    const ryn::analysis::CaptureInfo& info = capture.Info();
+    const zentrim::CaptureDocument& capture = *m_document;
+    const ryn::analysis::CaptureInfo& info = capture.info;
     ryn::analysis::AnalysisOptions options;
     options.spectrum.window = static_cast<WindowKind>(m_windowBox->currentData().toInt());
     options.spectrum.averages = static_cast<size_t>(m_averagesBox->value());
@@ -381,9 +380,10 @@ void CCaptureView::Analyse() {
     std::vector<CSpectrumPlot::Channel> spectra;
     QString failure;
     for (uint32_t c = 0; c < capture.Channels(); ++c) {
-        const std::vector<int32_t> values = capture.Values(c);
         CSpectrumPlot::Channel shown{ChannelName(info, c), {}, std::nullopt};
         try {
+            // Held only while the figures are taken.
+            const std::vector<int32_t> values = capture.Values(c);
             ChannelFigures figures =
                 ryn::analysis::AnalyseChannel(values, info.sampleBits, options, &shown.spectrum);
             figures.channel = shown.name.toStdString();

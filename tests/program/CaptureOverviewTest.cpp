@@ -5,10 +5,17 @@
 #include "CaptureOverview.h"
 
 #include "AcquisitionFiles.h"
+#include "StoredCapture.h"
+#include "TextLineIndex.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <vector>
@@ -150,6 +157,82 @@ TEST(CaptureOverview, ElementsAreReadAfterTheirCoding) {
     const uint8_t bitsAbove[] = {0xFF, 0xFF};  // bits above the width are not the value's
     EXPECT_EQ(zentrim::ElementValue(bitsAbove, 2, 14, SampleCoding::kOffsetBinary), 8191);
     EXPECT_EQ(zentrim::ElementValue(bitsAbove, 2, 14, SampleCoding::kTwosComplement), -1);
+}
+
+// The page's text files written by the real sink, then read in place through the line indexes
+// the overview built: any range gives the values a whole parse gives, and a file written again
+// since, or a line that is not a number, is said with the file's name.
+TEST(CaptureOverview, TheWrittenTextFilesAreReadInPlace) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "capture-overview-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const std::vector<std::string> names = {(dir / "dataA.txt").string(),
+                                            (dir / "dataB.txt").string()};
+    zentrim::CaptureShape shape;
+    shape.channels = 2;
+    shape.elementBytes = 2;
+    shape.sampleBits = 14;
+    shape.elements = 3000;
+    std::vector<uint8_t> read(shape.elements * shape.UnitBytes());
+    std::mt19937 random(11);
+    for (uint8_t& byte : read) {
+        // Codes of one to five digits, so that the lines differ in length.
+        byte = static_cast<uint8_t>(random() >> (random() % 24));
+    }
+    std::optional<zentrim::CaptureWritten> written;
+    auto sink = zentrim::MakeOverviewSink(zentrim::MakeTextSink(shape, names), shape, names,
+                                          SampleCoding::kTwosComplement,
+                                          [&](const zentrim::CaptureWritten& w) { written = w; });
+    for (size_t at = 0; at < read.size(); at += 777) {
+        sink->Take(at, read.data() + at, std::min<size_t>(777, read.size() - at));
+    }
+    NoHost host;
+    ASSERT_EQ(sink->Finish(host), 0);
+    ASSERT_TRUE(written);
+
+    ryn::analysis::OpenOptions options;
+    options.coding = SampleCoding::kTwosComplement;
+    options.sampleBits = 14;
+    const ryn::analysis::StoredCapture parsed = ryn::analysis::StoredCapture::Open(names, options);
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+        const zentrim::MappedTextChannel text(names[ch], written->channels[ch].lines, 14,
+                                              SampleCoding::kTwosComplement);
+        ASSERT_EQ(text.Values(), shape.elements);
+        const std::vector<int32_t> whole = parsed.Values(ch);
+        for (int trial = 0; trial < 40; ++trial) {
+            const uint64_t from = random() % shape.elements;
+            std::vector<int32_t> part(1 + random() % (shape.elements - from));
+            text.Read(from, part);
+            EXPECT_TRUE(std::equal(part.begin(), part.end(),
+                                   whole.begin() + static_cast<std::ptrdiff_t>(from)))
+                << from << " +" << part.size();
+        }
+    }
+
+    // Written again since: the index no longer describes it.
+    std::ofstream(names[0], std::ios::app) << "\r\n1";
+    EXPECT_THROW(zentrim::MappedTextChannel(names[0], written->channels[0].lines, 14,
+                                            SampleCoding::kTwosComplement),
+                 ryn::analysis::CaptureFileError);
+    // The same size with a line that is not a number.
+    std::string text;
+    {
+        std::ifstream in(names[1], std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    text[0] = 'x';
+    std::ofstream(names[1], std::ios::binary | std::ios::trunc) << text;
+    const zentrim::MappedTextChannel broken(names[1], written->channels[1].lines, 14,
+                                            SampleCoding::kTwosComplement);
+    std::vector<int32_t> one(1);
+    try {
+        broken.Read(0, one);
+        ADD_FAILURE() << "no error";
+    } catch (const ryn::analysis::CaptureFileError& error) {
+        EXPECT_EQ(std::string(error.what()), names[1] + ": line 1: not a number");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

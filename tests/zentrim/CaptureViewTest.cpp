@@ -415,11 +415,18 @@ private slots:
             QString("Written:\n%1: 256 values\n%2: 256 values\n14 bits, offset binary")
                 .arg(QDir::current().filePath("dataA.txt"), QDir::current().filePath("dataB.txt")));
         QVERIFY(view->Document()->written);
+        // The written files are read in place through their line indexes, agreeing with a parse
+        // of the whole files.
+        const zentrim::CaptureDocument parsed =
+            zentrim::OpenCaptureDocument({QDir::current().filePath("dataA.txt").toStdString(),
+                                          QDir::current().filePath("dataB.txt").toStdString()});
+        QCOMPARE(view->Document()->Values(0), parsed.Values(0));
+        QCOMPARE(view->Document()->Values(1), parsed.Values(1));
         for (uint32_t c = 0; c < 2; ++c) {
-            const std::vector<int32_t> values = view->Document()->capture->Values(c);
+            const std::vector<int32_t> values = view->Document()->Values(c);
             QCOMPARE(values.size(), size_t{256});
             const ryn::analysis::MinMax streamed =
-                view->Document()->overviews[c]->Range(0, 256, [&](uint64_t from, auto out) {
+                view->Document()->channels[c].overview->Range(0, 256, [&](uint64_t from, auto out) {
                     std::copy_n(values.begin() + static_cast<ptrdiff_t>(from), out.size(),
                                 out.begin());
                 });
@@ -428,7 +435,7 @@ private slots:
         }
         // The simulated sine's codes, as the file has them, in offset binary.
         const rynsim::Signal signal = rynsim::GetSignal(rynsim::Carrier::kPci, 0);
-        QCOMPARE(view->Document()->capture->Values(0)[17],
+        QCOMPARE(view->Document()->Values(0)[17],
                  int32_t(rynsim::SampleCode(signal, 0, 17, 14) & 0x3FFF) - 8192);
 
         // The window widens for the view, as far as the screen allows.
@@ -486,7 +493,7 @@ private slots:
         QCOMPARE(m_window->PaneTabs()->currentIndex(), 1);
         QVERIFY2(view->FilesLabel()->text().contains("dropB.txt: 4 values"),
                  qPrintable(view->FilesLabel()->text()));
-        QCOMPARE(view->Document()->capture->Values(0), (std::vector<int32_t>{0, 808, -1192, 0}));
+        QCOMPARE(view->Document()->Values(0), (std::vector<int32_t>{0, 808, -1192, 0}));
 
         QFile bad(Path("notes.txt"));
         QVERIFY(bad.open(QIODevice::WriteOnly));
