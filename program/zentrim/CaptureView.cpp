@@ -241,6 +241,9 @@ CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     m_figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_figuresTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
+    // Plots squeezed below this say nothing; the pane scrolls the table instead.
+    m_timePlot->setMinimumHeight(fontMetrics().height() * 8);
+    m_spectrumPlot->setMinimumHeight(fontMetrics().height() * 8);
     splitter->addWidget(timePanel);
     splitter->addWidget(spectrumPanel);
     splitter->addWidget(m_figuresTable);

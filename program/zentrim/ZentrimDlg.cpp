@@ -74,9 +74,11 @@ constexpr const char* kWindowYValue = "WindowY";
 // Reads and configurations that last longer than this show the progress row.
 constexpr qint64 kProgressDelayMs = 300;
 constexpr int kProgressTickMs = 100;
-// The capture view's narrowest readable width, in dialog units; a narrower pane widens the window
-// when a capture is shown.
+// The capture view's smallest readable size, in dialog units; a smaller pane makes the window
+// larger (within the screen) when a capture is shown: the window's own size leaves the plots a few
+// pixels high.
 constexpr int kCaptureViewWidth = 330;
+constexpr int kCaptureViewHeight = 400;
 constexpr int kLogTab = 0;
 constexpr int kCaptureTab = 1;
 
@@ -642,11 +644,13 @@ bool CZentrimDlg::event(QEvent* event) {
 
 void CZentrimDlg::ShowCapturePane() {
     m_tabPane->setCurrentIndex(kCaptureTab);
-    const int wanted = DialogUnits(font()).X(kCaptureViewWidth);
-    if (m_captureView->width() >= wanted) {
+    const DialogUnits units(font());
+    const QSize wanted(units.X(kCaptureViewWidth), units.Y(kCaptureViewHeight));
+    const QSize grow = (wanted - m_captureView->size()).expandedTo(QSize(0, 0));
+    if (grow.isNull()) {
         return;
     }
-    QSize size = this->size() + QSize(wanted - m_captureView->width(), 0);
+    QSize size = this->size() + grow;
     if (const QScreen* screen = this->screen()) {
         size = size.boundedTo(screen->availableGeometry().size());
     }

@@ -79,6 +79,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the acquisition did not show a capture\n");
         return 1;
     }
+    // The window system applies the window's new size when it gets to it.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     CCaptureView* view = window.CaptureView();
     view->ClockBox()->setValue(100);
     emit view->ClockBox()->editingFinished();
