@@ -142,6 +142,25 @@ void BM_Spectrum1M(benchmark::State& state) {
 }
 BENCHMARK(BM_Spectrum1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The first spectrum of its size: a smaller one between the timed ones (not timed) makes each
+// plan, allocate and make its window afresh.
+void BM_Spectrum1MFirstOfItsSize(benchmark::State& state) {
+    const std::vector<double> values = Sine(kFftSize);
+    ryn::analysis::SpectrumOptions options;
+    ryn::analysis::SpectrumOptions other;
+    options.fftSize = kFftSize;
+    other.fftSize = kFftSize / 4;
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchmark::DoNotOptimize(ryn::analysis::ComputeSpectrum(values, other).power.data());
+        state.ResumeTiming();
+        const auto spectrum = ryn::analysis::ComputeSpectrum(values, options);
+        benchmark::DoNotOptimize(spectrum.power.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFftSize));
+}
+BENCHMARK(BM_Spectrum1MFirstOfItsSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The transform alone, planned once beforehand: what the spectrum cannot beat.
 void BM_FftwExecute1M(benchmark::State& state) {
     const std::vector<double> values = Sine(kFftSize);

@@ -7,6 +7,7 @@ local user_sections = {
   ["The simulated carriers"] = true,
   ["Zentrim"] = true,
   ["ryn, the command-line program"] = true,
+  ["Capture analysis"] = true,
   ["Licence"] = true,
 }
 

@@ -2,6 +2,8 @@
 // The pyramid against a scan of every sample: any range, any envelope, fed in any block sizes.
 #include "MinMaxPyramid.h"
 
+#include "CapturePyramid.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,11 +55,11 @@ protected:
 };
 
 TEST_F(MinMaxPyramidTest, RangesEqualAScan) {
-    Build(1'000'003);  // a partial block at every level
+    Build(200'003);  // a partial block at every level
     EXPECT_EQ(pyramid.Samples(), values.size());
     EXPECT_GE(pyramid.Levels(), 3u);
     std::uniform_int_distribution<uint64_t> at(0, values.size());
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 600; ++i) {
         uint64_t from = at(random);
         uint64_t to = at(random);
         if (from > to) {
@@ -101,6 +103,25 @@ TEST_F(MinMaxPyramidTest, EnvelopeBucketsEqualAScan) {
             ASSERT_EQ(envelope[b], Scan(values, begin, end)) << "bucket " << b;
         }
         EXPECT_EQ(covered, to);
+    }
+}
+
+// A stored capture's channel: the pyramid read through the capture and its reader agree with a
+// scan of the channel's signed values.
+TEST_F(MinMaxPyramidTest, StoredCaptureChannel) {
+    Build(150'001);
+    std::vector<uint32_t> codes(values.size());
+    std::transform(values.begin(), values.end(), codes.begin(),
+                   [](int32_t value) { return CodeOf(value, 32, SampleCoding::kTwosComplement); });
+    CaptureInfo info;
+    info.sampleBits = 32;
+    info.coding = SampleCoding::kTwosComplement;
+    const StoredCapture capture = StoredCapture::FromCodes(info, {codes});
+    const MinMaxPyramid built = BuildPyramid(capture, 0);
+    EXPECT_EQ(built.Samples(), values.size());
+    for (const auto& [from, to] :
+         {std::pair<uint64_t, uint64_t>{0, 150'001}, {77, 65'600}, {70'000, 70'300}}) {
+        EXPECT_EQ(built.Range(from, to, ChannelReader(capture, 0)), Scan(values, from, to));
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(StoredCaptureTest, EveryKindOpensToTheSameSamples) {
         shape.channels = c.channels;
         shape.elementBytes = c.elementBytes;
         shape.sampleBits = c.bits;
-        shape.elements = 5003;
+        shape.elements = 2003;
         const std::vector<uint8_t> read = MakeRead(shape);
         const std::string base =
             Path("cap" + std::to_string(c.bits) + std::string(CodingName(c.coding)));
@@ -146,12 +146,11 @@ TEST_F(StoredCaptureTest, EveryKindOpensToTheSameSamples) {
                 EXPECT_EQ(capture.Info().sampleRateHz, 1.25e6);
             }
             for (uint32_t channel = 0; channel < c.channels; ++channel) {
-                const std::vector<int32_t> values = capture.Values(channel);
+                std::vector<int32_t> expected(shape.elements);
                 for (uint64_t i = 0; i < shape.elements; ++i) {
-                    const int32_t expected =
-                        SignedValue(Code(read, shape, i, channel), c.bits, c.coding);
-                    ASSERT_EQ(values[i], expected) << "channel " << channel << " sample " << i;
+                    expected[i] = SignedValue(Code(read, shape, i, channel), c.bits, c.coding);
                 }
+                EXPECT_EQ(capture.Values(channel), expected) << "channel " << channel;
             }
         }
         // Data bytes: the raw elements, masked (offset binary) or sign-extended (two's

@@ -59,7 +59,7 @@ TEST(RynAnalyse, SigmfRecordingHoldsTheRawBytesAndDescribesThem) {
     for (const auto& [dataFormat, datatype] :
          {std::pair<std::string, std::string>{"binary", "ru16_le"}, {"twos", "ri16_le"}}) {
         SCOPED_TRACE(dataFormat);
-        ASSERT_EQ(bench.Run(CaptureArgs("raw", "r.raw", dataFormat)).status, 0);
+        ASSERT_EQ(bench.Run(CaptureArgs("raw", "r.raw", dataFormat, false)).status, 0);
         // Either file's name names the recording.
         const auto run = bench.Run(CaptureArgs("sigmf", "rec.sigmf-data", dataFormat));
         ASSERT_EQ(run.status, 0) << run.err;

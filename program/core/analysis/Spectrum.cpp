@@ -31,7 +31,7 @@ struct FftwFree {
 class RealTransform {
 public:
     explicit RealTransform(size_t size)
-        : m_in(fftw_alloc_real(size)), m_out(fftw_alloc_complex(size / 2 + 1)) {
+        : m_size(size), m_in(fftw_alloc_real(size)), m_out(fftw_alloc_complex(size / 2 + 1)) {
         if (!m_in || !m_out) {
             throw std::bad_alloc();
         }
@@ -51,15 +51,31 @@ public:
     RealTransform(const RealTransform&) = delete;
     RealTransform& operator=(const RealTransform&) = delete;
 
+    size_t Size() const { return m_size; }
     double* In() { return m_in.get(); }
     const fftw_complex* Out() const { return m_out.get(); }
     void Run() { fftw_execute(m_plan); }
 
 private:
+    size_t m_size;
     std::unique_ptr<double, FftwFree> m_in;
     std::unique_ptr<fftw_complex, FftwFree> m_out;
     fftw_plan m_plan = nullptr;
 };
+
+// The window of the last size and kind asked: a view takes spectrum after spectrum of one size,
+// and a million-point window costs as much as a transform.
+std::shared_ptr<const std::vector<double>> CachedWindow(WindowKind kind, size_t size) {
+    static std::mutex lock;
+    static std::shared_ptr<const std::vector<double>> window;
+    static WindowKind windowKind = WindowKind::kRectangular;
+    const std::lock_guard guard(lock);
+    if (!window || window->size() != size || windowKind != kind) {
+        window = std::make_shared<const std::vector<double>>(MakeWindow(kind, size));
+        windowKind = kind;
+    }
+    return window;
+}
 
 size_t ChooseSize(size_t samples, const SpectrumOptions& options) {
     if (options.fftSize != 0) {
@@ -102,7 +118,8 @@ Spectrum ComputeSpectrum(std::span<const double> values, const SpectrumOptions& 
     spectrum.fftSize = size;
     spectrum.averages = averages;
     spectrum.window = options.window;
-    const std::vector<double> window = MakeWindow(options.window, size);
+    const std::shared_ptr<const std::vector<double>> shared = CachedWindow(options.window, size);
+    const std::vector<double>& window = *shared;
     spectrum.gains = Gains(window);
     if (sampleRateHz) {
         spectrum.binHz = *sampleRateHz / static_cast<double>(size);
@@ -118,7 +135,14 @@ Spectrum ComputeSpectrum(std::span<const double> values, const SpectrumOptions& 
     const double scale =
         1.0 / (static_cast<double>(size) * windowSquares * static_cast<double>(averages));
 
-    RealTransform transform(size);
+    // The transform's buffers and plan are kept per thread for the next spectrum of the same
+    // size: fresh buffers of a million points cost more in page faults than the transform itself.
+    thread_local std::unique_ptr<RealTransform> kept;
+    if (!kept || kept->Size() != size) {
+        kept.reset();
+        kept = std::make_unique<RealTransform>(size);
+    }
+    RealTransform& transform = *kept;
     for (size_t segment = 0; segment < averages; ++segment) {
         const double* from = values.data() + segment * size;
         double* in = transform.In();

@@ -2,6 +2,7 @@
 #include "TextCapture.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -26,16 +27,23 @@ public:
     bool AtEnd() const { return m_at == m_end; }
     uint64_t Line() const { return m_line; }
 
-    // Lines in the file, for reserving the columns once.
+    // Lines in the file, for reserving the columns once. Eight bytes at a time: a byte equal to
+    // the line feed becomes zero, and each zero byte sets exactly one high bit (no borrow between
+    // bytes), so one population count per word counts them; a memchr per line would cost more
+    // than the parsing it prepares.
     size_t CountLines() const {
+        constexpr uint64_t kFeeds = 0x0A0A0A0A0A0A0A0Aull;
+        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
         size_t lines = 1;
-        for (const char* at = m_at; at < m_end;) {
-            const void* found = std::memchr(at, '\n', static_cast<size_t>(m_end - at));
-            if (found == nullptr) {
-                break;
-            }
-            ++lines;
-            at = static_cast<const char*>(found) + 1;
+        const char* at = m_at;
+        for (; m_end - at >= 8; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            const uint64_t y = word ^ kFeeds;
+            lines += static_cast<size_t>(std::popcount(~(((y & kLow7) + kLow7) | y | kLow7)));
+        }
+        for (; at < m_end; ++at) {
+            lines += *at == '\n' ? 1 : 0;
         }
         return lines;
     }
