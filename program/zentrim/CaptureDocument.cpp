@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "CapturePyramid.h"
+
 namespace zentrim {
 
 namespace {
-
-constexpr size_t kReadRun = 1 << 16;
 
 class CaptureTrace final : public ITraceSource {
 public:
@@ -51,19 +51,6 @@ std::shared_ptr<const ITraceSource> CaptureDocument::Trace(uint32_t channel) con
     return std::make_shared<CaptureTrace>(channels.at(channel));
 }
 
-std::shared_ptr<const ryn::analysis::MinMaxPyramid> BuildOverview(
-    const ryn::analysis::SampleReader& read, uint64_t samples) {
-    auto overview = std::make_shared<ryn::analysis::MinMaxPyramid>();
-    std::vector<int32_t> run(kReadRun);
-    for (uint64_t at = 0; at < samples; at += kReadRun) {
-        const auto size = static_cast<size_t>(std::min<uint64_t>(kReadRun, samples - at));
-        const std::span<int32_t> part(run.data(), size);
-        read(at, part);
-        overview->Append(part);
-    }
-    return overview;
-}
-
 CaptureDocument CaptureDocumentOf(ryn::analysis::StoredCapture stored) {
     CaptureDocument document;
     auto capture = std::make_shared<const ryn::analysis::StoredCapture>(std::move(stored));
@@ -72,7 +59,9 @@ CaptureDocument CaptureDocumentOf(ryn::analysis::StoredCapture stored) {
         ryn::analysis::SampleReader read = [capture, c](uint64_t from, std::span<int32_t> out) {
             capture->ReadValues(c, from, out);
         };
-        document.channels.push_back({BuildOverview(read, capture->Samples()), std::move(read)});
+        document.channels.push_back({std::make_shared<const ryn::analysis::MinMaxPyramid>(
+                                         ryn::analysis::BuildPyramid(*capture, c)),
+                                     std::move(read)});
     }
     const ryn::analysis::CaptureInfo& info = document.info;
     for (size_t i = 0; i < info.dataFiles.size(); ++i) {

@@ -62,8 +62,4 @@ CaptureDocument ReopenCaptureDocument(const CaptureDocument& document,
 // brings its partner ("dataB.txt") when that exists, as the page wrote both.
 std::vector<std::string> CaptureFilesOf(const std::string& chosen);
 
-// The overview of one channel, built by reading it in runs.
-std::shared_ptr<const ryn::analysis::MinMaxPyramid> BuildOverview(
-    const ryn::analysis::SampleReader& read, uint64_t samples);
-
 }  // namespace zentrim
