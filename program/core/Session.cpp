@@ -78,11 +78,9 @@ std::unique_ptr<CaptureSink> ActionContext::MakeSink(const CaptureShape& shape,
     ISessionListener& listener = m_session.m_listener;
     // The pages' text files keep codes as the module sends them; the pages' modules send offset
     // binary unless set otherwise, and a view can read the files again in the other coding.
-    return MakeOverviewSink(MakeTextSink(shape, files), shape, files,
-                            ryn::analysis::SampleCoding::kOffsetBinary,
-                            [&listener](const CaptureWritten& capture) {
-                                listener.OnCaptureWritten(capture);
-                            });
+    return MakeOverviewSink(
+        MakeTextSink(shape, files), shape, files, ryn::analysis::SampleCoding::kOffsetBinary,
+        [&listener](const CaptureWritten& capture) { listener.OnCaptureWritten(capture); });
 }
 
 int ActionContext::StoreData(const char* file, const void* buffer, uint32_t bytes,

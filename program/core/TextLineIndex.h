@@ -13,8 +13,8 @@
 #include <vector>
 
 // The analysis code's mapping, not the platform layer's of the same name.
-#include "analysis/MappedFile.h"
 #include "SampleCoding.h"
+#include "analysis/MappedFile.h"
 
 namespace zentrim {
 
