@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-// The analysis code's mapping, not the platform layer's of the same name.
 #include "SampleCoding.h"
-#include "analysis/MappedFile.h"
+#include "analysis/MappedFile.h"  // the analysis code's, not the platform layer's of that name
 
 namespace zentrim {
 
