@@ -2,7 +2,8 @@
 // The capture view's time plot at 10 million samples on Qt's offscreen platform: a zoom or a pan
 // followed by a full repaint into an image, beside the repaint of the same plot empty (what any
 // repaint costs: axes, ticks, labels) and beside QCustomPlot given one million samples directly,
-// as a plot without an overview would be.
+// as a plot without an overview would be. And what the overview costs the store of a window's
+// acquisition, beside the same store without it.
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
@@ -12,7 +13,10 @@
 #include <memory>
 #include <numbers>
 
+#include "AcquisitionFiles.h"
+#include "BenchFiles.h"
 #include "CaptureDocument.h"
+#include "CaptureOverview.h"
 #include "TimePlot.h"
 
 namespace {
@@ -146,6 +150,58 @@ void BM_RepaintMillionPointsDirect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintMillionPointsDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The store of a window's acquisition: 4 Mi 14-bit sample pairs in 1 MiB blocks into the two text
+// files, with and without the overview (pyramids and line indexes) built beside them.
+class QuietHost final : public zentrim::IAcquisitionHost {
+public:
+    int ReadData(void*, uint32_t, uint32_t) override { return 1; }
+    int StoreData(const char*, const void*, uint32_t, uint32_t) override { return 1; }
+    void AddLog(const std::string&) override {}
+};
+
+void StoreCapture(benchmark::State& state, bool overview) {
+    const rynbench::ScratchDir dir;
+    zentrim::CaptureShape shape;
+    shape.channels = 2;
+    shape.elements = 4 << 20;
+    std::vector<uint8_t> read(shape.elements * shape.UnitBytes());
+    uint32_t noise = 1;
+    for (size_t i = 0; i + 1 < read.size(); i += 2) {
+        noise = noise * 1664525u + 1013904223u;
+        const uint32_t code = noise >> 18;  // 14 bits
+        read[i] = static_cast<uint8_t>(code);
+        read[i + 1] = static_cast<uint8_t>(code >> 8);
+    }
+    const std::vector<std::string> files = {dir.File("dataA.txt"), dir.File("dataB.txt")};
+    constexpr size_t kBlock = 1 << 20;
+    QuietHost host;
+    for (auto _ : state) {
+        std::unique_ptr<zentrim::CaptureSink> sink = zentrim::MakeTextSink(shape, files);
+        if (overview) {
+            sink = zentrim::MakeOverviewSink(std::move(sink), shape, files,
+                                             ryn::analysis::SampleCoding::kOffsetBinary,
+                                             [](const zentrim::CaptureWritten&) {});
+        }
+        for (size_t at = 0; at < read.size(); at += kBlock) {
+            sink->Take(at, read.data() + at, std::min(kBlock, read.size() - at));
+        }
+        if (sink->Finish(host) != 0) {
+            state.SkipWithError("the store failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(shape.elements));
+}
+
+void BM_StoreTextFiles(benchmark::State& state) {
+    StoreCapture(state, false);
+}
+BENCHMARK(BM_StoreTextFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StoreTextFilesWithOverview(benchmark::State& state) {
+    StoreCapture(state, true);
+}
+BENCHMARK(BM_StoreTextFilesWithOverview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

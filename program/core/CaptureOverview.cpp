@@ -2,7 +2,8 @@
 #include "CaptureOverview.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <span>
 
 #include "CaptureUnits.h"
 
@@ -27,23 +28,21 @@ public:
             m_written.channels.push_back({files[c], 0, nullptr, nullptr});
             m_pyramids.push_back(std::make_shared<ryn::analysis::MinMaxPyramid>());
             m_lines.push_back(std::make_shared<TextLineIndex>());
-            m_runs.emplace_back();
-            m_runs.back().reserve(kRun);
         }
+        m_codes.resize(m_pyramids.size());
     }
 
     void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
         m_inner->Take(offset, data, bytes);
         const uint32_t size = m_shape.elementBytes;
+        const uint32_t bits = m_shape.sampleBits;
+        // Only the codes are taken out per unit; the indexes and pyramids take them in runs.
         m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
-            for (size_t c = 0; c < m_runs.size(); ++c) {
-                const uint32_t code = ElementCode(unit + c * size, size, m_shape.sampleBits);
-                m_lines[c]->Add(code);
-                m_runs[c].push_back(
-                    ryn::analysis::SignedValue(code, m_shape.sampleBits, m_written.coding));
-                if (m_runs[c].size() == kRun) {
-                    Flush(c);
-                }
+            for (size_t c = 0; c < m_codes.size(); ++c) {
+                m_codes[c][m_filled] = ElementCode(unit + c * size, size, bits);
+            }
+            if (++m_filled == kRun) {
+                Flush();
             }
         });
     }
@@ -53,8 +52,8 @@ public:
         if (result != 0 || !m_report) {
             return result;
         }
-        for (size_t c = 0; c < m_runs.size(); ++c) {
-            Flush(c);
+        Flush();
+        for (size_t c = 0; c < m_pyramids.size(); ++c) {
             m_written.channels[c].values = m_pyramids[c]->Samples();
             m_written.channels[c].overview = m_pyramids[c];
             m_written.channels[c].lines = m_lines[c];
@@ -64,9 +63,17 @@ public:
     }
 
 private:
-    void Flush(size_t channel) {
-        m_pyramids[channel]->Append(m_runs[channel]);
-        m_runs[channel].clear();
+    void Flush() {
+        const uint32_t bits = m_shape.sampleBits;
+        const ryn::analysis::SampleCoding coding = m_written.coding;
+        for (size_t c = 0; c < m_codes.size(); ++c) {
+            m_lines[c]->AddRun(std::span(m_codes[c].data(), m_filled));
+            for (size_t i = 0; i < m_filled; ++i) {
+                m_values[i] = ryn::analysis::SignedValue(m_codes[c][i], bits, coding);
+            }
+            m_pyramids[c]->Append(std::span(m_values.data(), m_filled));
+        }
+        m_filled = 0;
     }
 
     std::unique_ptr<CaptureSink> m_inner;
@@ -76,16 +83,12 @@ private:
     CaptureWritten m_written;
     std::vector<std::shared_ptr<ryn::analysis::MinMaxPyramid>> m_pyramids;
     std::vector<std::shared_ptr<TextLineIndex>> m_lines;
-    std::vector<std::vector<int32_t>> m_runs;
+    std::vector<std::array<uint32_t, kRun>> m_codes;  // the run of each channel
+    std::array<int32_t, kRun> m_values{};
+    size_t m_filled = 0;
 };
 
 }  // namespace
-
-uint32_t ElementCode(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits) {
-    uint32_t code = 0;
-    std::memcpy(&code, element, std::min<uint32_t>(elementBytes, sizeof code));
-    return sampleBits >= 32 ? code : code & ((1u << sampleBits) - 1);
-}
 
 int32_t ElementValue(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits,
                      ryn::analysis::SampleCoding coding) {

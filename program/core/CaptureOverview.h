@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,8 +36,21 @@ struct CaptureWritten {
 using CaptureWrittenReport = std::function<void(const CaptureWritten& capture)>;
 
 // The code of one stored element as the text files show it: the element's bytes (little-endian,
-// `elementBytes` of them) masked to `sampleBits` (below 32).
-uint32_t ElementCode(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits);
+// `elementBytes` of them: 1, 2 or 4) masked to `sampleBits`. Inline, with a fixed-size copy for
+// each size: it runs once per stored value.
+inline uint32_t ElementCode(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits) {
+    uint32_t code = 0;
+    if (elementBytes == 1) {
+        code = element[0];
+    } else if (elementBytes == 2) {
+        uint16_t half = 0;
+        std::memcpy(&half, element, sizeof half);
+        code = half;
+    } else {
+        std::memcpy(&code, element, sizeof code);
+    }
+    return sampleBits >= 32 ? code : code & ((1u << sampleBits) - 1);
+}
 // Its signed value, read after `coding`.
 int32_t ElementValue(const uint8_t* element, uint32_t elementBytes, uint32_t sampleBits,
                      ryn::analysis::SampleCoding coding);

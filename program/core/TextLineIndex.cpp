@@ -4,18 +4,9 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "DecimalText.h"
 #include "StoredCapture.h"
 
 namespace zentrim {
-
-void TextLineIndex::Add(uint64_t code) {
-    if (m_values % kStride == 0) {
-        m_starts.push_back(m_bytes);
-    }
-    m_bytes += ryn::text::DecimalDigits(code) + ryn::text::kLineEndBytes;
-    ++m_values;
-}
 
 uint64_t TextLineIndex::FileBytes() const {
     return m_values == 0 ? 0 : m_bytes - ryn::text::kLineEndBytes;

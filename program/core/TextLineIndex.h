@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DecimalText.h"
 #include "SampleCoding.h"
 #include "analysis/MappedFile.h"  // the analysis code's, not the platform layer's of that name
 
@@ -21,8 +22,21 @@ class TextLineIndex {
 public:
     static constexpr uint64_t kStride = 256;
 
-    // The next value's code, as its line shows it.
-    void Add(uint64_t code);
+    // The next values' codes, as their lines show them: a run at a time, so that the counts stay
+    // in registers while it runs.
+    void AddRun(std::span<const uint32_t> codes) {
+        uint64_t bytes = m_bytes;
+        uint64_t values = m_values;
+        for (const uint32_t code : codes) {
+            if (values % kStride == 0) {
+                m_starts.push_back(bytes);
+            }
+            bytes += ryn::text::DecimalDigits(code) + ryn::text::kLineEndBytes;
+            ++values;
+        }
+        m_bytes = bytes;
+        m_values = values;
+    }
     uint64_t Values() const { return m_values; }
     // The size of the file these lines make.
     uint64_t FileBytes() const;
