@@ -251,7 +251,71 @@ private:
     std::vector<uint8_t> m_block;
 };
 
+class PyramidTee final : public CaptureSink {
+public:
+    PyramidTee(std::unique_ptr<CaptureSink> inner, const CaptureShape& shape,
+               ryn::analysis::SampleCoding coding,
+               std::vector<ryn::analysis::MinMaxPyramid>& pyramids)
+        : m_inner(std::move(inner)),
+          m_shape(shape),
+          m_coding(coding),
+          m_walker(shape),
+          m_pyramids(pyramids),
+          m_values(shape.channels) {
+        m_pyramids.assign(shape.channels, {});
+        for (std::vector<int32_t>& values : m_values) {
+            values.reserve(kTeeBlock);
+        }
+    }
+
+    void Take(uint64_t offset, const uint8_t* data, size_t bytes) override {
+        m_inner->Take(offset, data, bytes);
+        const uint32_t bits = std::min<uint32_t>(m_shape.sampleBits, 32);
+        m_walker.Walk(offset, data, bytes, [&](const uint8_t* unit) {
+            for (size_t c = 0; c < m_shape.channels; ++c) {
+                uint32_t code = 0;
+                for (size_t b = 0; b < m_shape.elementBytes && b < 4; ++b) {
+                    code |= uint32_t{unit[c * m_shape.elementBytes + b]} << (8 * b);
+                }
+                m_values[c].push_back(ryn::analysis::SignedValue(code, bits, m_coding));
+            }
+            if (m_values[0].size() == kTeeBlock) {
+                Flush();
+            }
+        });
+    }
+
+    int Finish(IAcquisitionHost& host) override {
+        Flush();
+        return m_inner->Finish(host);
+    }
+
+private:
+    static constexpr size_t kTeeBlock = 4096;
+
+    void Flush() {
+        for (size_t c = 0; c < m_values.size(); ++c) {
+            m_pyramids[c].Append(m_values[c]);
+            m_values[c].clear();
+        }
+    }
+
+    std::unique_ptr<CaptureSink> m_inner;
+    CaptureShape m_shape;
+    ryn::analysis::SampleCoding m_coding;
+    UnitWalker m_walker;
+    std::vector<ryn::analysis::MinMaxPyramid>& m_pyramids;
+    std::vector<std::vector<int32_t>> m_values;
+};
+
 }  // namespace
+
+std::unique_ptr<CaptureSink> MakePyramidTee(std::unique_ptr<CaptureSink> inner,
+                                            const CaptureShape& shape,
+                                            ryn::analysis::SampleCoding coding,
+                                            std::vector<ryn::analysis::MinMaxPyramid>& pyramids) {
+    return std::make_unique<PyramidTee>(std::move(inner), shape, coding, pyramids);
+}
 
 std::unique_ptr<CaptureSink> MakeTextSink(const CaptureShape& shape,
                                           const std::vector<std::string>& files) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "MinMaxPyramid.h"
+#include "SampleCoding.h"
+
 namespace zentrim {
 
 class IAcquisitionHost;
@@ -54,6 +57,15 @@ std::unique_ptr<CaptureSink> MakeRawSink(uint64_t from, uint64_t bytes, const st
 std::unique_ptr<CaptureSink> MakeSigmfSink(const CaptureShape& shape, bool twosComplement,
                                            const std::string& dataFile, const std::string& metaFile,
                                            std::string metaText);
+
+// Passes every byte on to `inner` and, on the way, appends the kept samples of each channel, as
+// signed values after `coding`, to its pyramid (`pyramids` is resized to the channels): a view
+// has the capture's pyramid when the files are written, without reading them again. The
+// pyramids are filled on the thread that reads; read them after the read has ended.
+std::unique_ptr<CaptureSink> MakePyramidTee(std::unique_ptr<CaptureSink> inner,
+                                            const CaptureShape& shape,
+                                            ryn::analysis::SampleCoding coding,
+                                            std::vector<ryn::analysis::MinMaxPyramid>& pyramids);
 
 // Reads `total` bytes over `link` and stores the shape's elements in the files (through the
 // host's sink). 0 or 1; every failure is logged, the store's with "Failed to store data".

@@ -142,6 +142,7 @@ TEST(ConverterFigures, AveragingSegmentsKeepsTheFigures) {
     options.spectrum.fftSize = 4096;
     options.spectrum.averages = 4;
     options.sampleRateHz = 1e6;
+    options.fullScaleVpp = 4.0;  // +-2 V
     Spectrum spectrum;
     const ChannelFigures averaged = AnalyseChannel(Make(s), s.bits, options, &spectrum);
     ASSERT_TRUE(averaged.sine.has_value());
@@ -149,6 +150,8 @@ TEST(ConverterFigures, AveragingSegmentsKeepsTheFigures) {
     const double expected = 10 * std::log10(0.125 / 1e-6);
     EXPECT_NEAR(averaged.sine->snrDb, expected, 0.5);
     EXPECT_NEAR(*averaged.sine->frequencyHz, 1021.3 / kSize * 1e6, 1e6 / 4096 * 0.05);
+    EXPECT_NEAR(averaged.sine->amplitudeVolts.value_or(0), 1.0, 0.01);  // half of 2 V
+    EXPECT_NEAR(averaged.rmsVolts.value_or(0), 1.0 / std::sqrt(2.0), 0.01);
     // The plot's dBFS reads the tone's amplitude at its peak bin: -6 dBFS for half scale, less the
     // scalloping of a tone between bins.
     const std::vector<double> dbfs = spectrum.Dbfs();

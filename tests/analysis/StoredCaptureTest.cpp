@@ -11,6 +11,7 @@
 #include <random>
 
 #include "AcquisitionFiles.h"
+#include "CapturePyramid.h"
 #include "CaptureStream.h"
 #include "SigmfMeta.h"
 
@@ -162,6 +163,41 @@ TEST_F(StoredCaptureTest, EveryKindOpensToTheSameSamples) {
             ToSigmfElement(expected.data() + at, c.elementBytes, c.bits, c.coding);
         }
         EXPECT_EQ(bytes, expected);
+    }
+}
+
+// The pyramids a capture feeds while it writes equal those of the files it wrote.
+TEST_F(StoredCaptureTest, PyramidTeeBuildsWhatTheFilesHold) {
+    zentrim::CaptureShape shape;
+    shape.channels = 2;
+    shape.elementBytes = 2;
+    shape.sampleBits = 14;
+    shape.skipBytes = 8;
+    shape.elements = 70'001;
+    const std::vector<uint8_t> read = MakeRead(shape);
+    std::vector<MinMaxPyramid> pyramids;
+    Feed(
+        *zentrim::MakePyramidTee(zentrim::MakeTextSink(shape, {Path("teeA.txt"), Path("teeB.txt")}),
+                                 shape, SampleCoding::kTwosComplement, pyramids),
+        read);
+    OpenOptions options;
+    options.coding = SampleCoding::kTwosComplement;
+    options.sampleBits = 14;
+    const StoredCapture capture =
+        StoredCapture::Open({Path("teeA.txt"), Path("teeB.txt")}, options);
+    ASSERT_EQ(pyramids.size(), 2u);
+    for (uint32_t channel = 0; channel < 2; ++channel) {
+        const MinMaxPyramid built = BuildPyramid(capture, channel);
+        EXPECT_EQ(pyramids[channel].Samples(), shape.elements);
+        for (const auto& [from, to] :
+             {std::pair<uint64_t, uint64_t>{0, 70'001}, {300, 69'000}, {4096, 8192}}) {
+            EXPECT_EQ(pyramids[channel].Range(from, to, ChannelReader(capture, channel)),
+                      built.Range(from, to, ChannelReader(capture, channel)));
+        }
+        const std::vector<int32_t> values = capture.Values(channel);
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        EXPECT_EQ(pyramids[channel].Range(0, shape.elements, ChannelReader(capture, channel)),
+                  (MinMax{*low, *high}));
     }
 }
 
