@@ -14,6 +14,8 @@ packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev clang
           openssl
           # the clang build of CI, with its sanitizer runtimes
           clang libclang-rt-14-dev
+          # the capture view's plots and its SVG export
+          libqcustomplot-dev qt6-svg-dev
           # the user guide, the man page, the desktop files' checks and the packages
           pandoc help2man desktop-file-utils appstream pkg-config file dpkg-dev)
 missing=()

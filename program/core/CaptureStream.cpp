@@ -10,6 +10,7 @@
 
 #include "AcquisitionFiles.h"
 #include "BackgroundWrite.h"
+#include "CaptureUnits.h"
 #include "DecimalText.h"
 #include "OutputFile.h"
 #include "RynErrorCodes.h"
@@ -22,65 +23,6 @@ namespace {
 constexpr const char* kRynSourceFile = "CaptureStream.cpp";
 // Text is gathered in blocks of this size before it goes to the file.
 constexpr size_t kTextBlockBytes = 1 << 20;
-constexpr size_t kMaxUnitBytes = 8;
-
-// The kept units of a read, block by block: a unit holds one element of each channel. A unit
-// that a block boundary cuts is put together from both blocks.
-class UnitWalker {
-public:
-    explicit UnitWalker(const CaptureShape& shape)
-        : m_unit(shape.UnitBytes()),
-          m_begin(shape.skipBytes),
-          m_end(shape.skipBytes + shape.elements * shape.UnitBytes()) {}
-
-    template <typename EachUnit>
-    void Walk(uint64_t offset, const uint8_t* data, size_t bytes, EachUnit&& each) {
-        WalkRuns(offset, data, bytes, [&each, this](const uint8_t* units, size_t count) {
-            for (size_t i = 0; i < count; ++i) {
-                each(units + i * m_unit);
-            }
-        });
-    }
-
-    // The same a run at a time: each(units, count) takes `count` whole units laid out one after
-    // the other, for writers that do better with many at once.
-    template <typename EachRun>
-    void WalkRuns(uint64_t offset, const uint8_t* data, size_t bytes, EachRun&& each) {
-        const uint64_t from = std::max(offset, m_begin);
-        const uint64_t to = std::min(offset + bytes, m_end);
-        if (from >= to) {
-            return;
-        }
-        const uint8_t* at = data + (from - offset);
-        size_t left = static_cast<size_t>(to - from);
-        if (m_carried != 0) {
-            const size_t take = std::min<size_t>(m_unit - m_carried, left);
-            std::copy_n(at, take, m_carry.begin() + static_cast<std::ptrdiff_t>(m_carried));
-            m_carried += take;
-            at += take;
-            left -= take;
-            if (m_carried < m_unit) {
-                return;
-            }
-            each(m_carry.data(), size_t{1});
-            m_carried = 0;
-        }
-        const size_t whole = left / m_unit;
-        if (whole != 0) {
-            each(at, whole);
-        }
-        m_carried = left - whole * m_unit;
-        std::copy_n(at + whole * m_unit, m_carried, m_carry.begin());
-    }
-
-private:
-    size_t m_unit;
-    uint64_t m_begin;
-    uint64_t m_end;
-    std::array<uint8_t, kMaxUnitBytes> m_carry{};
-    size_t m_carried = 0;
-};
-
 // Room for the longest line and the comma that may follow it, and for the 8-byte store of a
 // table line.
 constexpr size_t kLineRoom = ryn::text::kMaxSampleBytes + 1;

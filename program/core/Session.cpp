@@ -73,6 +73,16 @@ int ActionContext::ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& bl
         [this] { return StopRequested(); });
 }
 
+std::unique_ptr<CaptureSink> ActionContext::MakeSink(const CaptureShape& shape,
+                                                     const std::vector<std::string>& files) {
+    ISessionListener& listener = m_session.m_listener;
+    // The pages' text files keep codes as the module sends them; the pages' modules send offset
+    // binary unless set otherwise, and a view can read the files again in the other coding.
+    return MakeOverviewSink(
+        MakeTextSink(shape, files), shape, files, ryn::analysis::SampleCoding::kOffsetBinary,
+        [&listener](const CaptureWritten& capture) { listener.OnCaptureWritten(capture); });
+}
+
 int ActionContext::StoreData(const char* file, const void* buffer, uint32_t bytes,
                              uint32_t bitsPerSample) {
     return StoreDataFlow(m_session.Generic(), *this, file, buffer, bytes, bitsPerSample);

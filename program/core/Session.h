@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AcquisitionFiles.h"
+#include "CaptureOverview.h"
 #include "ModelTable.h"
 #include "ModuleFlows.h"
 #include "Ryn427Acquire.h"
@@ -53,6 +54,9 @@ public:
     // The action has ended; Wait may return before this is called, and the session may already
     // take the next action.
     virtual void OnFinished(const ActionResult& result) = 0;
+    // A capture's files are in place, with what each holds and the overview to draw it from;
+    // from the worker thread, before the action's end. Views that show no captures ignore it.
+    virtual void OnCaptureWritten(const CaptureWritten& capture) { (void)capture; }
 
 protected:
     ~ISessionListener() = default;
@@ -82,6 +86,9 @@ public:
                   uint32_t bitsPerSample) override;
     // The same read with its blocks handed on as they come.
     int ReadBlocks(uint32_t bytes, uint32_t link, const ReadBlock& block) override;
+    // The page's text files, with the overview of what they hold reported once they are in place.
+    std::unique_ptr<CaptureSink> MakeSink(const CaptureShape& shape,
+                                          const std::vector<std::string>& files) override;
     // The Ryn427 object's send reports around its memory fill.
     void InstallCallback() override;
     void RemoveCallback() override;

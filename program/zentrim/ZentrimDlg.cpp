@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -28,6 +31,7 @@
 
 #include "AboutDlg.h"
 #include "AllPages.h"
+#include "CaptureView.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
 #include "DlgRynFPGA.h"
@@ -70,6 +74,13 @@ constexpr const char* kWindowYValue = "WindowY";
 // Reads and configurations that last longer than this show the progress row.
 constexpr qint64 kProgressDelayMs = 300;
 constexpr int kProgressTickMs = 100;
+// The capture view's smallest readable size, in dialog units; a smaller pane makes the window
+// larger (within the screen) when a capture is shown: the window's own size leaves the plots a few
+// pixels high.
+constexpr int kCaptureViewWidth = 330;
+constexpr int kCaptureViewHeight = 400;
+constexpr int kLogTab = 0;
+constexpr int kCaptureTab = 1;
 
 // "Desc (*.x)|*.x|..." as the file dialog's name filters.
 QStringList NameFilters(const char* filter) {
@@ -149,6 +160,27 @@ void CZentrimDlg::BuildTemplate() {
     SetControlId(m_editLog, IDC_LOG);
     m_editLog->setGeometry(units.ToPixels({340, 16, 160, 236}));
 
+    // The capture view shares the log's place; the tabs above them choose which one shows.
+    m_captureView = new CCaptureView(
+        [this](const char* filter, bool save) { return BrowseFile(filter, save); }, this);
+    m_captureView->setGeometry(m_editLog->geometry());
+    m_captureView->hide();
+    m_tabPane = new QTabBar(this);
+    m_tabPane->setObjectName("paneTabs");
+    m_tabPane->setDrawBase(false);
+    m_tabPane->setExpanding(false);
+    m_tabPane->addTab("Log");
+    m_tabPane->addTab("Capture");
+    const QRect logPlace = m_editLog->geometry();
+    const int paneTabsTop = units.Y(4);
+    m_tabPane->setGeometry(logPlace.x(), paneTabsTop, logPlace.width(),
+                           logPlace.top() - paneTabsTop);
+    connect(m_tabPane, &QTabBar::currentChanged, this, [this](int index) {
+        m_editLog->setVisible(index == kLogTab);
+        m_captureView->setVisible(index == kCaptureTab);
+    });
+    setAcceptDrops(true);
+
     m_btnHelp = new QPushButton("?", this);
     SetControlId(m_btnHelp, IDC_HELP_BUTTON);
     m_btnHelp->setGeometry(units.ToPixels({340, 260, 16, 14}));
@@ -197,6 +229,8 @@ void CZentrimDlg::BuildTemplate() {
     // Where each control goes when the window's size changes.
     m_anchors = {
         {m_editLog, m_editLog->geometry(), kGrowWidth | kGrowHeight},
+        {m_captureView, m_captureView->geometry(), kGrowWidth | kGrowHeight},
+        {m_tabPane, m_tabPane->geometry(), kGrowWidth},
         {m_btnHelp, m_btnHelp->geometry(), kMoveX | kMoveY},
         {cancel, cancel->geometry(), kMoveX | kMoveY},
         {ok, ok->geometry(), kMoveX | kMoveY},
@@ -541,6 +575,12 @@ void CZentrimDlg::OnFinished(const zentrim::ActionResult& result) {
     Queue({Report::Kind::kFinished, {}, {}, result}, kShowReportsId);
 }
 
+void CZentrimDlg::OnCaptureWritten(const zentrim::CaptureWritten& capture) {
+    Report report{Report::Kind::kCaptureWritten, {}, {}, {}, nullptr};
+    report.capture = std::make_shared<const zentrim::CaptureWritten>(capture);
+    Queue(std::move(report), kShowReportsId);
+}
+
 void CZentrimDlg::Queue(Report report, uint32_t commandId) {
     bool post = false;
     {
@@ -572,6 +612,10 @@ void CZentrimDlg::ShowReports() {
             case Report::Kind::kSent:
                 AppendLog(report.text);
                 break;
+            case Report::Kind::kCaptureWritten:
+                m_captureView->ShowWritten(*report.capture);
+                ShowCapturePane();
+                break;
             case Report::Kind::kProgress:
                 m_lastProgress = report.progress;
                 m_bHaveProgress = true;
@@ -596,6 +640,51 @@ bool CZentrimDlg::event(QEvent* event) {
         return true;
     }
     return QDialog::event(event);
+}
+
+void CZentrimDlg::ShowCapturePane() {
+    m_tabPane->setCurrentIndex(kCaptureTab);
+    const DialogUnits units(font());
+    const QSize wanted(units.X(kCaptureViewWidth), units.Y(kCaptureViewHeight));
+    const QSize grow = (wanted - m_captureView->size()).expandedTo(QSize(0, 0));
+    if (grow.isNull()) {
+        return;
+    }
+    QSize size = this->size() + grow;
+    if (const QScreen* screen = this->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    resize(size.expandedTo(this->size()));
+}
+
+bool CZentrimDlg::OpenCapture(const std::vector<std::string>& paths) {
+    const bool opened = m_captureView->OpenFiles(paths);
+    // Also a failure shows the view: it says why the files did not open.
+    ShowCapturePane();
+    return opened;
+}
+
+void CZentrimDlg::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* dropped = event->mimeData();
+    if (dropped != nullptr && dropped->hasUrls() && !dropped->urls().isEmpty() &&
+        dropped->urls().front().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CZentrimDlg::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths.push_back(url.toLocalFile().toStdString());
+        }
+    }
+    if (paths.empty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // One page file brings its partner, as "Open capture..." does.
+    OpenCapture(paths.size() == 1 ? zentrim::CaptureFilesOf(paths.front()) : paths);
 }
 
 void CZentrimDlg::OnHelpButton() {

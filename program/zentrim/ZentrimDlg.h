@@ -22,6 +22,7 @@
 #include "PageHost.h"
 #include "Session.h"
 
+class CCaptureView;
 class CDlgRynFPGA;
 class CLogPane;
 class QLabel;
@@ -90,6 +91,12 @@ public:
     QProgressBar* ProgressBar() const { return m_progressBar; }
     QLabel* ProgressText() const { return m_progressText; }
     QPushButton* StopButton() const { return m_btnStop; }
+    CCaptureView* CaptureView() const { return m_captureView; }
+    // The tabs above the log pane: "Log" and "Capture".
+    QTabBar* PaneTabs() const { return m_tabPane; }
+    // Opens stored capture files in the capture view and shows it; false when they do not open
+    // (the view says why).
+    bool OpenCapture(const std::vector<std::string>& paths);
 
 protected:
     // Ends the process at once; tests replace it.
@@ -101,16 +108,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What the session reported, waiting for the window's thread.
     struct Report {
-        enum class Kind { kCleared, kLine, kSent, kProgress, kFinished };
+        enum class Kind { kCleared, kLine, kSent, kProgress, kFinished, kCaptureWritten };
         Kind kind = Kind::kLine;
         std::string text;
         zentrim::Progress progress;
         zentrim::ActionResult result;
+        std::shared_ptr<const zentrim::CaptureWritten> capture;
     };
 
     // ISessionListener: queued, then shown by ShowReports on the window's thread.
@@ -119,12 +129,15 @@ private:
     void OnSent(std::optional<zentrim::ModelId> model, uint32_t word) override;
     void OnProgress(const zentrim::Progress& progress) override;
     void OnFinished(const zentrim::ActionResult& result) override;
+    void OnCaptureWritten(const zentrim::CaptureWritten& capture) override;
     void Queue(Report report, uint32_t commandId);
     void ShowReports();
 
     void BuildTemplate();
     void ShowProgress();
     void HideProgress();
+    // Brings the capture view forward, the window widened if the pane is too narrow to read it.
+    void ShowCapturePane();
 
     // A control's template place and how it follows the window's size.
     enum : uint32_t { kMoveX = 1, kMoveY = 2, kGrowWidth = 4, kGrowHeight = 8 };
@@ -138,6 +151,8 @@ private:
 
     QPushButton* m_btnHelp = nullptr;
     CLogPane* m_editLog = nullptr;
+    QTabBar* m_tabPane = nullptr;
+    CCaptureView* m_captureView = nullptr;
     QTabBar* m_tabPages = nullptr;
     QWidget* m_pTabArea = nullptr;
     QProgressBar* m_progressBar = nullptr;
