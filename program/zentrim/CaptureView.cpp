@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <exception>
 
@@ -108,6 +110,14 @@ QString ChannelName(const ryn::analysis::CaptureInfo& info, uint32_t channel) {
 }
 
 }  // namespace
+
+// What a worker hands back: plain values only, so that nothing of the view is touched off its
+// thread.
+struct CCaptureView::Analysis {
+    std::vector<ryn::analysis::NamedFigures> figures;
+    std::vector<CSpectrumPlot::Channel> spectra;
+    QString failure;
+};
 
 CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     : QWidget(parent), m_browse(std::move(browse)) {
@@ -221,6 +231,9 @@ CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     spectrumRow->addWidget(m_windowBox);
     spectrumRow->addWidget(m_fftSizeBox);
     spectrumRow->addWidget(m_averagesBox);
+    m_analysisLabel = new QLabel(spectrumPanel);
+    m_analysisLabel->setObjectName("analysis");
+    spectrumRow->addWidget(m_analysisLabel);
     spectrumRow->addStretch(1);
     m_spectrumPlot = new CSpectrumPlot(spectrumPanel);
     spectrumLayout->addLayout(spectrumRow);
@@ -254,7 +267,11 @@ CCaptureView::CCaptureView(Browse browse, QWidget* parent)
     ShowCursorReadout();
 }
 
-CCaptureView::~CCaptureView() = default;
+CCaptureView::~CCaptureView() {
+    // A running analysis holds the document and the counter, never the view: it only has to
+    // stop early. Its watcher goes with the view, so its result is never delivered.
+    ++*m_latest;
+}
 
 void CCaptureView::ShowMessage(const QString& text) {
     m_messageLabel->setText(text);
@@ -289,7 +306,7 @@ void CCaptureView::OnOpenCapture() {
 }
 
 void CCaptureView::Show(zentrim::CaptureDocument document) {
-    m_document = std::make_unique<zentrim::CaptureDocument>(std::move(document));
+    m_document = std::make_shared<const zentrim::CaptureDocument>(std::move(document));
     const ryn::analysis::CaptureInfo& info = m_document->info;
     ShowMessage({});
     {
@@ -365,44 +382,78 @@ void CCaptureView::Recode() {
 }
 
 void CCaptureView::Analyse() {
+    const uint64_t generation = ++*m_latest;
     m_figures.clear();
+    ShowMessage({});
     if (!m_document) {
+        m_analysing = false;
+        m_analysisLabel->clear();
         return;
     }
-    const zentrim::CaptureDocument& capture = *m_document;
-    const ryn::analysis::CaptureInfo& info = capture.info;
     ryn::analysis::AnalysisOptions options;
     options.spectrum.window = static_cast<WindowKind>(m_windowBox->currentData().toInt());
     options.spectrum.averages = static_cast<size_t>(m_averagesBox->value());
     // A size larger than the segments the capture holds falls back to the largest that fits.
     const auto size = static_cast<uint64_t>(m_fftSizeBox->currentData().toLongLong());
     const uint64_t segments = std::max<uint64_t>(options.spectrum.averages, 1);
-    options.spectrum.fftSize = size * segments <= capture.Samples() ? size : 0;
+    options.spectrum.fftSize = size * segments <= m_document->Samples() ? size : 0;
     options.sampleRateHz = SampleRate();
     options.fullScaleVpp = FullScale();
-    std::vector<CSpectrumPlot::Channel> spectra;
-    QString failure;
-    for (uint32_t c = 0; c < capture.Channels(); ++c) {
-        CSpectrumPlot::Channel shown{ChannelName(info, c), {}, std::nullopt};
-        try {
-            // Held only while the figures are taken.
-            const std::vector<int32_t> values = capture.Values(c);
-            ChannelFigures figures =
-                ryn::analysis::AnalyseChannel(values, info.sampleBits, options, &shown.spectrum);
-            figures.channel = shown.name.toStdString();
-            shown.sine = figures.sine;
-            const std::string file = c < info.dataFiles.size() ? info.dataFiles[c]
-                                     : info.dataFiles.empty()  ? std::string()
-                                                               : info.dataFiles.front();
-            m_figures.push_back({file, std::move(figures)});
-        } catch (const std::exception& error) {
-            failure = QString::fromStdString(error.what());
-        }
-        spectra.push_back(std::move(shown));
+    std::vector<QString> names;
+    for (uint32_t c = 0; c < m_document->Channels(); ++c) {
+        names.push_back(ChannelName(m_document->info, c));
     }
-    m_spectrumPlot->SetChannels(spectra);
+
+    // A whole long capture takes a second or more: the window stays live meanwhile, showing no
+    // figures of other options or of another capture.
+    m_analysing = true;
+    m_analysisLabel->setText("Analysing...");
     ShowFigures();
-    ShowMessage(failure);
+    auto* watcher = new QFutureWatcher<Analysis>(this);
+    connect(watcher, &QFutureWatcher<Analysis>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_latest->load()) {
+            ShowAnalysis(watcher->future().takeResult());
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [capture = m_document, latest = m_latest, generation, options, names = std::move(names)] {
+            const ryn::analysis::CaptureInfo& info = capture->info;
+            Analysis analysis;
+            for (uint32_t c = 0; c < capture->Channels() && latest->load() == generation; ++c) {
+                CSpectrumPlot::Channel shown{names[c], {}, std::nullopt};
+                try {
+                    // Held only while the figures are taken.
+                    const std::vector<int32_t> values = capture->Values(c);
+                    ChannelFigures figures = ryn::analysis::AnalyseChannel(
+                        values, info.sampleBits, options, &shown.spectrum);
+                    figures.channel = shown.name.toStdString();
+                    shown.sine = figures.sine;
+                    const std::string file = c < info.dataFiles.size() ? info.dataFiles[c]
+                                             : info.dataFiles.empty()  ? std::string()
+                                                                       : info.dataFiles.front();
+                    analysis.figures.push_back({file, std::move(figures)});
+                } catch (const std::exception& error) {
+                    analysis.failure = QString::fromStdString(error.what());
+                }
+                analysis.spectra.push_back(std::move(shown));
+            }
+            return analysis;
+        }));
+}
+
+void CCaptureView::ShowAnalysis(Analysis analysis) {
+    m_analysing = false;
+    m_analysisLabel->clear();
+    m_figures = std::move(analysis.figures);
+    m_spectrumPlot->SetChannels(analysis.spectra);
+    ShowFigures();
+    // Only a failure is said: what was said since the analysis began (a capture that did not
+    // open) stays.
+    if (!analysis.failure.isEmpty()) {
+        ShowMessage(analysis.failure);
+    }
+    emit Analysed();
 }
 
 void CCaptureView::ShowFigures() {

@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,8 +49,12 @@ public:
     // The figures as CSV.
     bool ExportFigures(const QString& path);
 
-    // Takes the spectrum and the figures again with the options set in the view.
+    // Takes the spectrum and the figures again with the options set in the view, on a worker:
+    // Analysed() follows when they are shown. A capture opened or an option changed before then
+    // makes the result of the earlier one be dropped.
     void Analyse();
+    // The analysis asked for last has not been shown yet.
+    bool Analysing() const { return m_analysing; }
 
     const zentrim::CaptureDocument* Document() const { return m_document.get(); }
     const std::vector<ryn::analysis::NamedFigures>& Figures() const { return m_figures; }
@@ -58,6 +64,7 @@ public:
     QLabel* FilesLabel() const { return m_filesLabel; }
     QLabel* MessageLabel() const { return m_messageLabel; }
     QLabel* CursorLabel() const { return m_cursorLabel; }
+    QLabel* AnalysisLabel() const { return m_analysisLabel; }
     QComboBox* WindowBox() const { return m_windowBox; }
     QComboBox* FftSizeBox() const { return m_fftSizeBox; }
     QSpinBox* AveragesBox() const { return m_averagesBox; }
@@ -68,8 +75,12 @@ public:
 signals:
     // A capture is in the view (after an acquisition, or opened).
     void CaptureShown();
+    // The spectrum and the figures of the capture shown, with the options set, are in the view.
+    void Analysed();
 
 private:
+    struct Analysis;
+    void ShowAnalysis(Analysis analysis);
     void Show(zentrim::CaptureDocument document);
     void ShowFiles();
     void ShowMessage(const QString& text);
@@ -82,12 +93,18 @@ private:
     std::optional<double> FullScale() const;
 
     Browse m_browse;
-    std::unique_ptr<zentrim::CaptureDocument> m_document;
+    // Shared with the analysis running on it, which may outlive the view.
+    std::shared_ptr<const zentrim::CaptureDocument> m_document;
     std::vector<ryn::analysis::NamedFigures> m_figures;
+    // The number of the analysis asked for last, read by the workers, which give up on a channel
+    // not yet begun once a later one is asked for (or the view is gone).
+    std::shared_ptr<std::atomic<uint64_t>> m_latest = std::make_shared<std::atomic<uint64_t>>(0);
+    bool m_analysing = false;
 
     QLabel* m_filesLabel = nullptr;
     QLabel* m_messageLabel = nullptr;
     QLabel* m_cursorLabel = nullptr;
+    QLabel* m_analysisLabel = nullptr;
     QPushButton* m_openButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QComboBox* m_codingBox = nullptr;

@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -41,6 +43,13 @@ namespace {
 
 constexpr uint32_t kBits = 14;
 constexpr int32_t kHalf = 1 << (kBits - 1);
+// The longest an analysis of these small captures may take, even under a sanitizer.
+constexpr int kAnalysisWaitMs = 10000;
+
+// The view's Analysed(), whether it came already (events handled on the way) or comes in time.
+bool Analysed(QSignalSpy& analysed) {
+    return !analysed.isEmpty() || analysed.wait(kAnalysisWaitMs);
+}
 
 // A 14-bit offset-binary sine of `cycles` whole periods over `count` samples, with a third
 // harmonic `harmonicDbc` below it; channel B (when asked) is the same at half the amplitude.
@@ -154,6 +163,7 @@ private slots:
         QVERIFY(WritePageFile(Path("dataA.txt"), Sine(kCount, 1001, 6000, -60)));
         QVERIFY(WritePageFile(Path("dataB.txt"), Sine(kCount, 1001, 3000, -200)));
         m_chosen = Path("dataB.txt");
+        QSignalSpy analysed(m_view.get(), &CCaptureView::Analysed);
         m_view->OnOpenCapture();
         QVERIFY2(m_view->MessageLabel()->isHidden(), qPrintable(m_view->MessageLabel()->text()));
         QCOMPARE(m_view->FilesLabel()->text(),
@@ -170,6 +180,7 @@ private slots:
         QVERIFY2(span.upper >= 5990 && span.upper <= 6010, qPrintable(QString::number(span.upper)));
         QVERIFY(span.lower <= -5990 && span.lower >= -6010);
 
+        QVERIFY(Analysed(analysed));
         QCOMPARE(m_view->FiguresTable()->columnCount(), 2);
         QCOMPARE(FigureCell(*m_view, "Samples", 1), QString("262144"));
         QCOMPARE(m_view->Figures()[0].figures.sine.has_value(), true);
@@ -257,6 +268,7 @@ private slots:
             QString("\u0394code %1").arg(*readout.deltaCode)));
 
         // With a 10 MHz clock: A at 0, B at 2500 samples is 250 µs, 4 kHz.
+        QSignalSpy analysed(m_view.get(), &CCaptureView::Analysed);
         m_view->ClockBox()->setValue(10);
         emit m_view->ClockBox()->editingFinished();
         Plot()->SetCursor(0, 0);
@@ -267,6 +279,7 @@ private slots:
         QVERIFY2(m_view->CursorLabel()->text().contains("\u0394t 250 \u00b5s") &&
                      m_view->CursorLabel()->text().contains("1/\u0394t 4 kHz"),
                  qPrintable(m_view->CursorLabel()->text()));
+        QVERIFY(Analysed(analysed));
         QVERIFY(m_view->FiguresTable()->item(5, 0)->text().endsWith("Hz"));
     }
 
@@ -283,7 +296,9 @@ private slots:
             m_view->WindowBox()->setCurrentIndex(c.window);
             m_view->FftSizeBox()->setCurrentIndex(m_view->FftSizeBox()->findData(c.fftSize));
             m_view->AveragesBox()->setValue(c.averages);
+            QSignalSpy analysed(m_view.get(), &CCaptureView::Analysed);
             m_view->Analyse();
+            QVERIFY(Analysed(analysed));
             const QCPGraph* graph = m_view->SpectrumPlot()->graph(0);
             const int expected = c.fftSize == 0 ? (1 << 16) : c.fftSize;
             QCOMPARE(graph->data()->size(), expected / 2 + 1);
@@ -292,7 +307,9 @@ private slots:
 
     void exportsWriteAPictureAndTheFigures() {
         QVERIFY(WritePageFile(Path("wave.txt"), Sine(1 << 14, 100, 6000, -70)));
+        QSignalSpy analysed(m_view.get(), &CCaptureView::Analysed);
         QVERIFY(m_view->OpenFiles({Path("wave.txt").toStdString()}));
+        QVERIFY(Analysed(analysed));
         QVERIFY(m_view->ExportView(Path("view.png")));
         const QImage image(Path("view.png"));
         QVERIFY(!image.isNull());
@@ -340,11 +357,50 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("100\r\n200\r\n3x0\r\n");
         bad.close();
+        QSignalSpy analysed(m_view.get(), &CCaptureView::Analysed);
         QVERIFY(!m_view->OpenFiles({Path("bad.txt").toStdString()}));
-        QVERIFY2(m_view->MessageLabel()->text().contains("line 3"),
+        // Said still once the good capture's analysis is shown.
+        QVERIFY(Analysed(analysed));
+        QVERIFY2(m_view->MessageLabel()->isVisible() &&
+                     m_view->MessageLabel()->text().contains("line 3"),
                  qPrintable(m_view->MessageLabel()->text()));
         QVERIFY(m_view->FilesLabel()->text().contains("good.txt: 4096 values"));
         QCOMPARE(Plot()->graphCount(), 1);
+    }
+
+    // A capture opened while the analysis of a longer one runs: the view shows the new capture's
+    // figures and spectrum, and the earlier result, arriving later, is dropped. The view then
+    // goes while an analysis runs, which must finish without touching it.
+    void aNewCaptureOpenedWhileAnalysingShowsItsOwnFigures() {
+        constexpr uint64_t kLong = 1 << 20;
+        constexpr uint64_t kShort = 4096;
+        QVERIFY(WritePageFile(Path("long.txt"), Sine(kLong, 10001, 6000, -200)));
+        QVERIFY(WritePageFile(Path("short.txt"), Sine(kShort, 101, 1000, -200)));
+        QSignalSpy analysed(m_view.get(), &CCaptureView::Analysed);
+        QVERIFY(m_view->OpenFiles({Path("long.txt").toStdString()}));
+        QVERIFY(m_view->Analysing());
+        QCOMPARE(m_view->AnalysisLabel()->text(), QString("Analysing..."));
+        QCOMPARE(m_view->FiguresTable()->columnCount(), 0);
+        QVERIFY(m_view->OpenFiles({Path("short.txt").toStdString()}));
+        QVERIFY(Analysed(analysed));
+        // Both results are in before the checks, whichever came first.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kAnalysisWaitMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(analysed.count(), 1);
+        QVERIFY(!m_view->Analysing());
+        QVERIFY(m_view->AnalysisLabel()->text().isEmpty());
+        QCOMPARE(FigureCell(*m_view, "Samples", 0), QString::number(kShort));
+        QCOMPARE(m_view->Figures().size(), size_t{1});
+        QVERIFY(m_view->Figures()[0].figures.sine.has_value());
+        QVERIFY(std::abs(m_view->Figures()[0].figures.sine->frequencyCycles * kShort - 101) < 0.5);
+        QCOMPARE(m_view->SpectrumPlot()->graph(0)->data()->size(), int(kShort / 2 + 1));
+
+        QVERIFY(m_view->OpenFiles({Path("long.txt").toStdString()}));
+        m_view.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kAnalysisWaitMs));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 };
 
@@ -403,6 +459,7 @@ private slots:
     void anAcquisitionShowsItsFilesAtOnce() {
         Click(IDC_DEFAULT_VALUES);
         QCOMPARE(m_window->PaneTabs()->currentIndex(), 0);
+        QSignalSpy analysed(m_window->CaptureView(), &CCaptureView::Analysed);
         Click(IDC_ACQUIRE_DATA);
         const QString log = QString::fromStdString(m_window->LogText());
         QVERIFY2(log.endsWith("\r\nAcquisition done."), qPrintable(log));
@@ -437,6 +494,10 @@ private slots:
         const rynsim::Signal signal = rynsim::GetSignal(rynsim::Carrier::kPci, 0);
         QCOMPARE(view->Document()->Values(0)[17],
                  int32_t(rynsim::SampleCode(signal, 0, 17, 14) & 0x3FFF) - 8192);
+        // The figures of both channels follow.
+        QVERIFY(Analysed(analysed));
+        QCOMPARE(view->Figures().size(), size_t{2});
+        QCOMPARE(FigureCell(*view, "Samples", 1), QString("256"));
 
         // The window widens for the view, as far as the screen allows.
         const int room = m_window->screen()->availableGeometry().width();
