@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's log pane, shown on Qt's offscreen platform: the cost of appending 1,000 lines
 // as the log grows, beside re-setting the whole text on every append (what the pane must not do),
-// and 50,000 send notifications of a Ryn448 memory load logged through the window's handler.
+// and 50,000 send notifications of a Ryn448 memory load logged through the window's action host.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,21 +10,22 @@
 #include <cstdio>
 #include <string>
 
+#include "ActionHost.h"
 #include "LogPane.h"
 #include "ZentrimDlg.h"
 
 namespace {
 
 void Fill(CZentrimDlg& window, int lines) {
-    window.ClearLog();
+    window.ActionHost()->ClearLog();
     for (int i = 0; i < lines; ++i) {
-        window.AppendLog("Sending to RYN448: 0x" + std::to_string(0x10000000 + i));
+        window.ActionHost()->AddLog("Sending to RYN448: 0x" + std::to_string(0x10000000 + i));
     }
     window.LogPane()->Flush();
 }
 
-// 1,000 lines through AppendLog (which dispatches the window's messages, paints included) at a
-// log of state.range(0) lines; the pane is painted once more at the end of each batch.
+// 1,000 lines through the action host's AddLog at a log of state.range(0) lines; the pane is
+// painted once more at the end of each batch.
 void BM_AppendLog1000Lines(benchmark::State& state) {
     const int start = static_cast<int>(state.range(0));
     CZentrimDlg window;
@@ -38,7 +39,7 @@ void BM_AppendLog1000Lines(benchmark::State& state) {
             state.ResumeTiming();
         }
         for (int i = 0; i < 1000; ++i) {
-            window.AppendLog("Sending to RYN448: 0x1" + std::to_string(n++));
+            window.ActionHost()->AddLog("Sending to RYN448: 0x1" + std::to_string(n++));
         }
         window.LogPane()->Flush();
     }
@@ -89,13 +90,13 @@ void BM_Log50000SendNotifications(benchmark::State& state) {
     CZentrimDlg window;
     window.show();
     // As the session reports them from its worker: queued, then shown by the window's thread.
-    zentrim::ISessionListener& reports = window;
+    zentrim::ISessionListener& reports = *window.ActionHost();
     for (auto _ : state) {
-        window.ClearLog();
+        window.ActionHost()->ClearLog();
         for (uint32_t i = 0; i < 50000; ++i) {
             reports.OnSent(zentrim::ModelId::kRyn448, 0x10000000u + i);
         }
-        QCoreApplication::sendPostedEvents(&window);
+        QCoreApplication::sendPostedEvents(window.ActionHost());
         window.LogPane()->Flush();
     }
     if (window.LogPane()->LineCount() != 50001) {

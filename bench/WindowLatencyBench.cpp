@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ActionHost.h"
 #include "IFRyn412.h"
 #include "RynSim.h"
 #include "Session.h"
@@ -75,7 +76,7 @@ void BM_Read256MiBFromTheWindow(benchmark::State& state) {
         int status = -1;
         // The window's own event loop, as the program runs it, until the action has ended.
         QEventLoop loop;
-        const bool started = window.StartAction(
+        const bool started = window.ActionHost()->StartAction(
             [&](zentrim::ActionContext& context) { return ReadCapture(context, buffer); },
             [&](const zentrim::ActionResult& result) {
                 status = result.status;

@@ -3,11 +3,9 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -30,11 +28,13 @@
 #include <memory>
 
 #include "AboutDlg.h"
+#include "ActionHost.h"
 #include "AllPages.h"
 #include "CaptureView.h"
 #include "ControlIds.h"
 #include "DialogUnits.h"
 #include "DlgRynFPGA.h"
+#include "FileChooser.h"
 #include "InstallFolder.h"
 #include "LogPane.h"
 #include "ProgramIcon.h"
@@ -46,25 +46,9 @@
 
 namespace {
 
-// Posted by a send notification; handled when the window next dispatches its messages.
-class CCommandEvent : public QEvent {
-public:
-    static QEvent::Type Type() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-    explicit CCommandEvent(uint32_t id) : QEvent(Type()), m_nId(id) {}
-    uint32_t Id() const { return m_nId; }
-
-private:
-    uint32_t m_nId;
-};
-
 constexpr const char* kAboutMenuText = "&About Zentrim...";
 constexpr uint32_t kSysMinimize = 0xF020;
 constexpr uint32_t kSysClose = 0xF060;
-// A drain of the reports that is not a send notification's command.
-constexpr uint32_t kShowReportsId = 0;
 // The log pane's width the window may give up, in dialog units.
 constexpr int kLogWidthToGive = 100;
 constexpr const char* kWindowWidthValue = "WindowWidth";
@@ -81,21 +65,6 @@ constexpr int kCaptureViewWidth = 330;
 constexpr int kCaptureViewHeight = 400;
 constexpr int kLogTab = 0;
 constexpr int kCaptureTab = 1;
-
-// "Desc (*.x)|*.x|..." as the file dialog's name filters.
-QStringList NameFilters(const char* filter) {
-    QStringList filters;
-    const QStringList parts = QString::fromUtf8(filter ? filter : "").split('|');
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) {
-            continue;
-        }
-        filters << (parts[i].contains('(')
-                        ? parts[i]
-                        : parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")");
-    }
-    return filters;
-}
 
 }  // namespace
 
@@ -122,6 +91,8 @@ CZentrimDlg::CZentrimDlg(QWidget* parent, PageFactory pages)
     setFont(DialogFont());
     m_hIcon = ProgramIcon();
     BuildTemplate();
+    m_host = new CActionHost(m_editLog, this);
+    WatchActions();
 }
 
 CZentrimDlg::~CZentrimDlg() {
@@ -162,7 +133,8 @@ void CZentrimDlg::BuildTemplate() {
 
     // The capture view shares the log's place; the tabs above them choose which one shows.
     m_captureView = new CCaptureView(
-        [this](const char* filter, bool save) { return BrowseFile(filter, save); }, this);
+        [this](const char* filter, bool save) { return zentrim::ChooseFile(this, filter, save); },
+        this);
     m_captureView->setGeometry(m_editLog->geometry());
     m_captureView->hide();
     m_tabPane = new QTabBar(this);
@@ -277,7 +249,7 @@ bool CZentrimDlg::OnInitDialog() {
     for (uint32_t i = 0; i < zentrim::kPageCount; ++i) {
         const zentrim::ModelId model = zentrim::kPagedModels[i];
         m_pPages[i] =
-            m_pageFactory ? m_pageFactory(model, this, m_session->Object(model)) : nullptr;
+            m_pageFactory ? m_pageFactory(model, m_host, m_session->Object(model)) : nullptr;
     }
     for (uint32_t i = 0; i < zentrim::kPageCount; ++i) {
         CDlgRynFPGA* page = m_pPages[i];
@@ -301,7 +273,8 @@ int CZentrimDlg::OpenLibraryObjects() {
         return 0;
     }
     try {
-        m_session = std::make_unique<zentrim::Session>(*this, zentrim::Session::Options{});
+        m_session = std::make_unique<zentrim::Session>(*m_host, zentrim::Session::Options{});
+        m_host->SetSession(m_session.get());
         if (m_session->Generic() == nullptr) {
             return 1;
         }
@@ -320,6 +293,7 @@ int CZentrimDlg::OpenLibraryObjects() {
 }
 
 void CZentrimDlg::CloseLibraryObjects() {
+    m_host->SetSession(nullptr);
     m_session.reset();
 }
 
@@ -410,39 +384,6 @@ void CZentrimDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
 }
 
-void CZentrimDlg::ClearLog() {
-    m_strLog.clear();
-    m_editLog->ClearText();
-}
-
-void CZentrimDlg::AppendLog(const std::string& text) {
-    std::string line = "\r\n";
-    line += text;
-    m_strLog += line;
-    m_editLog->AppendText(QString::fromStdString(line));
-}
-
-std::string CZentrimDlg::BrowseFile(const char* filter, bool save) {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setNameFilters(NameFilters(filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return "";
-    }
-    return dialog.selectedFiles().first().toStdString();
-}
-
-std::string CZentrimDlg::GetInstallDir() {
-    CRegEdit reg(zentrim::kVendorKey, zentrim::kPackageKeyName);
-    std::string dir;
-    if (reg.GetString(zentrim::kInstallDirValue, &dir) != kRegOk) {
-        dir.clear();
-    }
-    return zentrim::InstallFolder(dir);
-}
-
 IFRynFPGA* CZentrimDlg::ModuleObject(uint32_t pageIndex) const {
     if (m_session == nullptr || pageIndex >= zentrim::kPageCount) {
         return nullptr;
@@ -477,33 +418,31 @@ void CZentrimDlg::EnableAllActions(bool enable) {
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-bool CZentrimDlg::StartAction(zentrim::Session::Work work, ActionDone done) {
-    if (m_nBusy > 0 || m_session == nullptr) {
-        return false;
-    }
-    // The settings are read here, on the window's thread, where they are also written.
-    m_session->SetReadTimeout(zentrim::ReadTimeout::FromSettings());
-    if (!m_session->Start(std::move(work))) {
-        return false;
-    }
-    ++m_nBusy;
-    m_actionDone = std::move(done);
-    m_bHaveProgress = false;
-    m_actionClock.start();
-    m_progressTimer->start();
-    return true;
+void CZentrimDlg::WatchActions() {
+    connect(m_host, &CActionHost::ActionStarted, this, &CZentrimDlg::StartProgress);
+    connect(m_host, &CActionHost::ProgressReported, this,
+            [this](const zentrim::Progress& progress) {
+                m_lastProgress = progress;
+                m_bHaveProgress = true;
+            });
+    connect(m_host, &CActionHost::CaptureReported, this,
+            [this](const zentrim::CaptureWritten& capture) {
+                m_captureView->ShowWritten(capture);
+                ShowCapturePane();
+            });
+    connect(m_host, &CActionHost::ActionEnded, this, &CZentrimDlg::HideProgress);
 }
 
 void CZentrimDlg::OnReset() {
-    if (IsBusy()) {
+    if (m_host->IsBusy()) {
         return;
     }
     const bool started =
-        StartAction([](zentrim::ActionContext& context) { return context.Reset(); },
-                    [this](const zentrim::ActionResult&) {
-                        EnableAllParameters(true);
-                        EnableAllActions(true);
-                    });
+        m_host->StartAction([](zentrim::ActionContext& context) { return context.Reset(); },
+                            [this](const zentrim::ActionResult&) {
+                                EnableAllParameters(true);
+                                EnableAllActions(true);
+                            });
     if (started) {
         EnableAllParameters(false);
         EnableAllActions(false);
@@ -511,10 +450,16 @@ void CZentrimDlg::OnReset() {
 }
 
 void CZentrimDlg::OnStop() {
-    if (m_session != nullptr && IsBusy()) {
+    if (m_session != nullptr && m_host->IsBusy()) {
         m_btnStop->setEnabled(false);
         m_session->Stop();
     }
+}
+
+void CZentrimDlg::StartProgress() {
+    m_bHaveProgress = false;
+    m_actionClock.start();
+    m_progressTimer->start();
 }
 
 void CZentrimDlg::ShowProgress() {
@@ -546,100 +491,6 @@ void CZentrimDlg::HideProgress() {
     m_progressBar->hide();
     m_progressText->hide();
     m_btnStop->hide();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Session reports: queued by whichever thread reports them, shown here in their order
-
-void CZentrimDlg::OnLogCleared() {
-    Queue({Report::Kind::kCleared, {}, {}, {}}, kShowReportsId);
-}
-
-void CZentrimDlg::OnLogLine(const std::string& text) {
-    Queue({Report::Kind::kLine, text, {}, {}}, kShowReportsId);
-}
-
-void CZentrimDlg::OnSent(std::optional<zentrim::ModelId> model, uint32_t word) {
-    if (!model) {
-        return;
-    }
-    Queue({Report::Kind::kSent, zentrim::SendLine(*model, word), {}, {}},
-          zentrim::Row(*model).sendCommandId);
-}
-
-void CZentrimDlg::OnProgress(const zentrim::Progress& progress) {
-    Queue({Report::Kind::kProgress, {}, progress, {}}, kShowReportsId);
-}
-
-void CZentrimDlg::OnFinished(const zentrim::ActionResult& result) {
-    Queue({Report::Kind::kFinished, {}, {}, result}, kShowReportsId);
-}
-
-void CZentrimDlg::OnCaptureWritten(const zentrim::CaptureWritten& capture) {
-    Report report{Report::Kind::kCaptureWritten, {}, {}, {}, nullptr};
-    report.capture = std::make_shared<const zentrim::CaptureWritten>(capture);
-    Queue(std::move(report), kShowReportsId);
-}
-
-void CZentrimDlg::Queue(Report report, uint32_t commandId) {
-    bool post = false;
-    {
-        const std::lock_guard lock(m_reportsLock);
-        m_reports.push_back(std::move(report));
-        post = !m_bShowPosted;
-        m_bShowPosted = true;
-    }
-    // The reporting thread never waits for the window: one posted command shows every report
-    // queued until it is handled.
-    if (post) {
-        QCoreApplication::postEvent(this, new CCommandEvent(commandId));
-    }
-}
-
-void CZentrimDlg::ShowReports() {
-    std::deque<Report> reports;
-    {
-        const std::lock_guard lock(m_reportsLock);
-        reports.swap(m_reports);
-        m_bShowPosted = false;
-    }
-    for (Report& report : reports) {
-        switch (report.kind) {
-            case Report::Kind::kCleared:
-                ClearLog();
-                break;
-            case Report::Kind::kLine:
-            case Report::Kind::kSent:
-                AppendLog(report.text);
-                break;
-            case Report::Kind::kCaptureWritten:
-                m_captureView->ShowWritten(*report.capture);
-                ShowCapturePane();
-                break;
-            case Report::Kind::kProgress:
-                m_lastProgress = report.progress;
-                m_bHaveProgress = true;
-                break;
-            case Report::Kind::kFinished: {
-                HideProgress();
-                ActionDone done = std::move(m_actionDone);
-                m_actionDone = nullptr;
-                if (done) {
-                    done(report.result);
-                }
-                m_nBusy = 0;
-                break;
-            }
-        }
-    }
-}
-
-bool CZentrimDlg::event(QEvent* event) {
-    if (event->type() == CCommandEvent::Type()) {
-        ShowReports();
-        return true;
-    }
-    return QDialog::event(event);
 }
 
 void CZentrimDlg::ShowCapturePane() {
@@ -688,7 +539,7 @@ void CZentrimDlg::dropEvent(QDropEvent* event) {
 }
 
 void CZentrimDlg::OnHelpButton() {
-    const QString path = QString::fromStdString(zentrim::GuidePath(GetInstallDir()));
+    const QString path = QString::fromStdString(zentrim::GuidePath(m_host->GetInstallDir()));
     // Through the desktop's handler for the file, never a command line built from its name.
     if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         QMessageBox box(QMessageBox::NoIcon, "Error", "Cannot open the help file", QMessageBox::Ok,
@@ -698,7 +549,7 @@ void CZentrimDlg::OnHelpButton() {
 }
 
 void CZentrimDlg::OnOK() {
-    if (IsBusy()) {
+    if (m_host->IsBusy()) {
         return;
     }
     {
@@ -716,7 +567,7 @@ void CZentrimDlg::OnOK() {
 }
 
 void CZentrimDlg::OnCancel() {
-    if (IsBusy()) {
+    if (m_host->IsBusy()) {
         return;
     }
     QDialog::reject();
@@ -731,7 +582,7 @@ void CZentrimDlg::reject() {
 }
 
 void CZentrimDlg::closeEvent(QCloseEvent* event) {
-    if (IsBusy()) {
+    if (m_host->IsBusy()) {
         event->ignore();
         return;
     }

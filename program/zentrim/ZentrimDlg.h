@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window: a view over the session. It holds the tabs with one page per paged
-// model, the log pane and the progress row, starts the session's actions for the pages and for
-// Reset, and shows what the session reports, in order, on its own thread.
+// model, the log pane, the capture view and the progress row; its action host runs the pages'
+// actions and Reset, and shows what the session reports, in order, on the window's thread.
 #pragma once
 
 #include <QDialog>
@@ -11,10 +11,8 @@
 #include <QSize>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "PageHost.h"
 #include "Session.h"
 
+class CActionHost;
 class CCaptureView;
 class CDlgRynFPGA;
 class CLogPane;
@@ -32,7 +31,7 @@ class QPushButton;
 class QTabBar;
 class QTimer;
 
-class CZentrimDlg : public QDialog, public IPageHost, public zentrim::ISessionListener {
+class CZentrimDlg : public QDialog {
     Q_OBJECT
 public:
     // Makes the page of a paged model over its object, not yet a window; null when the program
@@ -56,15 +55,6 @@ public:
     void LoadPlacement();
     void SavePlacement();
 
-    // IPageHost
-    bool StartAction(zentrim::Session::Work work, ActionDone done) override;
-    bool IsBusy() const override { return m_nBusy > 0; }
-    void ClearLog() override;
-    void AddLog(const std::string& text) override { AppendLog(text); }
-    std::string BrowseFile(const char* filter, bool save) override;
-    std::string GetInstallDir() override;
-
-    void AppendLog(const std::string& text);
     void EnableAllParameters(bool enable);
     void EnableAllActions(bool enable);
 
@@ -80,12 +70,13 @@ public:
 
     // For tests and pages.
     zentrim::Session* GetSession() const { return m_session.get(); }
+    // What the pages are given: the actions, the log, the file chooser.
+    CActionHost* ActionHost() const { return m_host; }
     IFRynFPGA* ModuleObject(uint32_t pageIndex) const;
     IFRynFPGA* GenericObject() const;
     CDlgRynFPGA* Page(uint32_t pageIndex) const;
     QTabBar* Tabs() const { return m_tabPages; }
     CLogPane* LogPane() const { return m_editLog; }
-    const std::string& LogText() const { return m_strLog; }
     QMenu* SystemMenu() const { return m_pSystemMenu; }
     const QIcon& ProgramIcon() const { return m_hIcon; }
     QProgressBar* ProgressBar() const { return m_progressBar; }
@@ -104,7 +95,6 @@ protected:
     // The start-up error box; tests may watch it.
     virtual void ShowStartupError(const std::string& text);
 
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -113,27 +103,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // What the session reported, waiting for the window's thread.
-    struct Report {
-        enum class Kind { kCleared, kLine, kSent, kProgress, kFinished, kCaptureWritten };
-        Kind kind = Kind::kLine;
-        std::string text;
-        zentrim::Progress progress;
-        zentrim::ActionResult result;
-        std::shared_ptr<const zentrim::CaptureWritten> capture;
-    };
-
-    // ISessionListener: queued, then shown by ShowReports on the window's thread.
-    void OnLogCleared() override;
-    void OnLogLine(const std::string& text) override;
-    void OnSent(std::optional<zentrim::ModelId> model, uint32_t word) override;
-    void OnProgress(const zentrim::Progress& progress) override;
-    void OnFinished(const zentrim::ActionResult& result) override;
-    void OnCaptureWritten(const zentrim::CaptureWritten& capture) override;
-    void Queue(Report report, uint32_t commandId);
-    void ShowReports();
-
     void BuildTemplate();
+    // Follows the host's action: the progress row while it runs, the captures it writes.
+    void WatchActions();
+    void StartProgress();
     void ShowProgress();
     void HideProgress();
     // Brings the capture view forward, the window widened if the pane is too narrow to read it.
@@ -151,6 +124,7 @@ private:
 
     QPushButton* m_btnHelp = nullptr;
     CLogPane* m_editLog = nullptr;
+    CActionHost* m_host = nullptr;
     QTabBar* m_tabPane = nullptr;
     CCaptureView* m_captureView = nullptr;
     QTabBar* m_tabPages = nullptr;
@@ -161,19 +135,12 @@ private:
     QTimer* m_progressTimer = nullptr;
     std::array<CDlgRynFPGA*, zentrim::kPageCount> m_pPages{};
     std::unique_ptr<zentrim::Session> m_session;
-    std::string m_strLog;
     QIcon m_hIcon;
     QMenu* m_pSystemMenu = nullptr;
     PageFactory m_pageFactory;
 
-    // The operation that runs: set when it starts, cleared once its end has been shown.
-    int m_nBusy = 0;
-    ActionDone m_actionDone;
+    // The running action's progress, as the row shows it.
     QElapsedTimer m_actionClock;
     zentrim::Progress m_lastProgress;
     bool m_bHaveProgress = false;
-
-    std::mutex m_reportsLock;
-    std::deque<Report> m_reports;
-    bool m_bShowPosted = false;
 };

@@ -9,11 +9,13 @@
 #include <QThread>
 #include <QWidget>
 
+#include "ActionHost.h"
 #include "ZentrimDlg.h"
 
 inline bool AnyWindowBusy() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<CZentrimDlg*>(widget); window && window->IsBusy()) {
+        if (auto* window = qobject_cast<CZentrimDlg*>(widget);
+            window && window->ActionHost()->IsBusy()) {
             return true;
         }
     }

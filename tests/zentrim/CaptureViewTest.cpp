@@ -461,7 +461,7 @@ private slots:
         QCOMPARE(m_window->PaneTabs()->currentIndex(), 0);
         QSignalSpy analysed(m_window->CaptureView(), &CCaptureView::Analysed);
         Click(IDC_ACQUIRE_DATA);
-        const QString log = QString::fromStdString(m_window->LogText());
+        const QString log = QString::fromStdString(m_window->ActionHost()->LogText());
         QVERIFY2(log.endsWith("\r\nAcquisition done."), qPrintable(log));
         QVERIFY(!log.contains("values"));
         QCOMPARE(m_window->PaneTabs()->currentIndex(), 1);
@@ -525,7 +525,7 @@ private slots:
                  << "* Store data to file ..."
                  << "Done."
                  << "Acquisition done.";
-        QCOMPARE(QString::fromStdString(m_window->LogText()).split("\r\n"), expected);
+        QCOMPARE(QString::fromStdString(m_window->ActionHost()->LogText()).split("\r\n"), expected);
         QCOMPARE(m_window->CaptureView()->FilesLabel()->text(),
                  QString("Written:\n%1: 512 values\n14 bits, offset binary")
                      .arg(QDir::current().filePath("data.txt")));

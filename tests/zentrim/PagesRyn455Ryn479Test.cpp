@@ -240,7 +240,7 @@ void PagesRyn455Ryn479Test::ryn455ConfigureAdcInTheWindowEqualsTheSessionsOwnRun
     rynsim::ClearTrace(Carrier::kPci, 0);
     const size_t wordsBefore = rynsim::ReceivedCommandWords(Carrier::kPci, 0).size();
     Click(page, IDC_455_CONFIGURE_ADC);
-    const QString windowLog = QString::fromStdString(m_window->LogText());
+    const QString windowLog = QString::fromStdString(m_window->ActionHost()->LogText());
     std::vector<uint32_t> windowWords = rynsim::ReceivedCommandWords(Carrier::kPci, 0);
     windowWords.erase(windowWords.begin(), windowWords.begin() + static_cast<long>(wordsBefore));
     const zentrim::Ryn455Parameters parameters = page->Parameters();

@@ -129,7 +129,7 @@ private:
     void Select(int id, int index) { Control<QComboBox>(id)->setCurrentIndex(index); }
     int Index(int id) const { return Control<QComboBox>(id)->currentIndex(); }
     bool Enabled(int id) const { return Control(id)->isEnabled(); }
-    QString Log() const { return QString::fromStdString(m_window->LogText()); }
+    QString Log() const { return QString::fromStdString(m_window->ActionHost()->LogText()); }
     QString Path(const QString& name) const { return m_dir->path() + "/" + name; }
 
     void WriteStore(const QString& keys) {
@@ -227,7 +227,7 @@ private slots:
         rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, slow);
         QTest::mouseClick(Control<QAbstractButton>(IDC_ACQUIRE_DATA), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->StopButton()->isHidden(), 20000);
-        QVERIFY(m_window->IsBusy());
+        QVERIFY(m_window->ActionHost()->IsBusy());
         QVERIFY(!Enabled(IDC_ACQUIRE_DATA));
         QVERIFY2(m_window->ProgressText()->text().contains("of 4.0 MiB"),
                  qPrintable(m_window->ProgressText()->text()));
@@ -405,7 +405,7 @@ private slots:
         rynsim::SetConfigured(Carrier::kPci, 0, false);
         const std::string path = RYN_SOURCE_DIR "/examples/" + file.toStdString();
         int result = -1;
-        QVERIFY(m_window->StartAction(
+        QVERIFY(m_window->ActionHost()->StartAction(
             [&](zentrim::ActionContext& context) {
                 result = context.ConfigureFpga(path, false);
                 return result;

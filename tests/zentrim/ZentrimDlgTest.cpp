@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -334,13 +335,14 @@ void ZentrimDlgTest::withoutAWindowSystemTheStartSaysWhyAndEnds() {
 void ZentrimDlgTest::resetLeavesExactlyItsLines() {
     CTestWindow* window = Start();
     QVERIFY(window);
-    window->AppendLog("earlier");
+    window->ActionHost()->AddLog("earlier");
     window->TestPage(2)->m_calls.clear();
     Control(window, IDC_RESET)->click();
     QVERIFY(WaitForActions());
     QCOMPARE(PaneLines(*window),
              QStringList({"", "", "Resetting TIM and carrier board ...", "Done"}));
-    QCOMPARE(window->LogText(), std::string("\r\n\r\nResetting TIM and carrier board ...\r\nDone"));
+    QCOMPARE(window->ActionHost()->LogText(),
+             std::string("\r\n\r\nResetting TIM and carrier board ...\r\nDone"));
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetCarrier, 1u);
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetModule, 1u);
     const std::vector<std::string> expected = {"EnableParameters(false)", "EnableActions(false)",
@@ -361,13 +363,13 @@ void ZentrimDlgTest::aFailingResetIsReportedAndThePagesComeBack() {
                                               "ERROR: module reset refused"}));
     QVERIFY(Control(window->TestPage(0), IDC_CONFIGURE_FPGA)->isEnabled());
     QVERIFY(Control<QLineEdit>(window->TestPage(0), IDC_BITSTREAM)->isEnabled());
-    QVERIFY(!window->IsBusy());
+    QVERIFY(!window->ActionHost()->IsBusy());
 }
 
 void ZentrimDlgTest::aSentWordIsLoggedWithItsModel() {
     CTestWindow* window = Start();
     QVERIFY(window);
-    window->ClearLog();
+    window->ActionHost()->ClearLog();
     window->ModuleObject(3)->WriteRegister(0x000000C7);  // goes out as 0x100000C7
     window->ModuleObject(0)->WriteRegister(0x00010002);
     QVERIFY(WaitForActions());
@@ -381,7 +383,7 @@ class SecondWordInjector : public QObject {
 public:
     explicit SecondWordInjector(CZentrimDlg* window) : m_window(window) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_window && event->type() >= QEvent::User && !m_bDone) {
+        if (watched == m_window->ActionHost() && event->type() >= QEvent::User && !m_bDone) {
             m_bDone = true;
             m_window->ModuleObject(3)->WriteRegister(2);
         }
@@ -396,12 +398,12 @@ private:
 void ZentrimDlgTest::twoNotificationsBeforeTheFirstIsHandledAreBothLoggedOnce() {
     CTestWindow* window = Start();
     QVERIFY(window);
-    window->ClearLog();
+    window->ActionHost()->ClearLog();
     SecondWordInjector injector(window);
-    window->installEventFilter(&injector);
+    window->ActionHost()->installEventFilter(&injector);
     window->ModuleObject(3)->WriteRegister(1);
     QVERIFY(WaitForActions());
-    window->removeEventFilter(&injector);
+    window->ActionHost()->removeEventFilter(&injector);
     QCOMPARE(PaneLines(*window),
              QStringList({"", "Sending to RYN455: 0x10000001", "Sending to RYN455: 0x10000002"}));
 }
@@ -461,7 +463,7 @@ void ZentrimDlgTest::configureFpgaLogsItsLinesAndLocksTheBitstreamMeanwhile() {
     CTestPage* page = window->TestPage(1);
     Control<QLineEdit>(page, IDC_BITSTREAM)->setText(bit.fileName());
     Control<QCheckBox>(page, IDC_QUICK_CONFIGURATION)->setChecked(false);
-    window->AppendLog("earlier");
+    window->ActionHost()->AddLog("earlier");
     std::vector<bool> during;
     QTimer::singleShot(0, [&] {
         for (int id : {IDC_BITSTREAM, IDC_QUICK_CONFIGURATION, IDC_SAVE_FILE, IDC_BYTES,
@@ -507,11 +509,11 @@ void ZentrimDlgTest::readAndStoreFlowsLogTheirHeadingsAndResults() {
     CTestPage* page = window->TestPage(0);
     rynsim::QueueBytes(Carrier::kPci, 0, Link::kComport, {1, 0, 2, 0});
     rynsim::QueueBytes(Carrier::kPci, 0, Link::kQlk, {3, 0});
-    window->ClearLog();
+    window->ActionHost()->ClearLog();
     page->AddLog("page line");
     uint16_t samples[2] = {};
     std::vector<int> results;
-    QVERIFY(window->StartAction(
+    QVERIFY(window->ActionHost()->StartAction(
         [&](zentrim::ActionContext& context) {
             results.push_back(context.ReadData(samples, 4, 0));
             results.push_back(context.ReadData(samples, 2, 1));
@@ -541,10 +543,10 @@ void ZentrimDlgTest::aReadThatGetsNoBytesEnds() {
     rynsim::LinkFault silent;
     silent.neverAnswers = true;
     rynsim::SetLinkFault(Carrier::kPci, 0, Link::kQlk, silent);
-    window->ClearLog();
+    window->ActionHost()->ClearLog();
     std::vector<uint8_t> buffer(64);
     int result = -1;
-    QVERIFY(window->StartAction(
+    QVERIFY(window->ActionHost()->StartAction(
         [&](zentrim::ActionContext& context) {
             result = context.ReadData(buffer.data(), 64, 1);
             return result;
@@ -569,7 +571,7 @@ void ZentrimDlgTest::whileAnOperationRunsEveryOtherActionIsRefused() {
     other->m_calls.clear();
     bool stillOpen = false;
     page->m_actionHook = [&] {
-        QVERIFY(window->IsBusy());
+        QVERIFY(window->ActionHost()->IsBusy());
         Control(window, IDC_RESET)->click();
         Control(other, IDC_DEFAULT_VALUES)->click();
         Control(other, IDC_ACQUIRE_DATA)->click();
@@ -587,11 +589,52 @@ void ZentrimDlgTest::whileAnOperationRunsEveryOtherActionIsRefused() {
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetCarrier, 0u);
     QCOMPARE(rynsim::LastConfiguration(Carrier::kPci, 0).loads, 0u);
     QCOMPARE(PaneLines(*window).last(), QString("Acquisition done."));
-    QVERIFY(!window->IsBusy());
+    QVERIFY(!window->ActionHost()->IsBusy());
     // Once it has ended, the window takes the next action.
     Control(window, IDC_RESET)->click();
     QVERIFY(WaitForActions());
     QCOMPARE(rynsim::Counters(Carrier::kPci, 0).resetCarrier, 1u);
+}
+
+// The host's own rule, which the pages and Reset also check before they start: one action from
+// its start until its end has been shown, and its end comes after every line it logged.
+void ZentrimDlgTest::theHostTakesOneActionUntilItsEndHasBeenShown() {
+    CTestWindow* window = Start();
+    QVERIFY(window);
+    CActionHost* host = window->ActionHost();
+    host->ClearLog();
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        expected += "\r\nline " + std::to_string(i);
+    }
+    int dones = 0;
+    std::string logAtDone;
+    QVERIFY(host->StartAction(
+        [](zentrim::ActionContext& context) {
+            for (int i = 0; i < 200; ++i) {
+                context.AppendLog("line " + std::to_string(i));
+            }
+            return 0;
+        },
+        [&](const zentrim::ActionResult&) {
+            ++dones;
+            logAtDone = host->LogText();
+        }));
+    // The worker is free again, but the window has not shown the end yet.
+    window->GetSession()->Wait();
+    std::atomic<bool> secondRan{false};
+    QVERIFY(!host->StartAction(
+        [&](zentrim::ActionContext&) {
+            secondRan = true;
+            return 0;
+        },
+        [&](const zentrim::ActionResult&) { ++dones; }));
+    QVERIFY(host->IsBusy());
+    QVERIFY(WaitForActions());
+    QVERIFY(!secondRan);
+    QCOMPARE(dones, 1);
+    QCOMPARE(logAtDone, expected);
+    QCOMPARE(host->LogText(), expected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -780,17 +823,17 @@ void ZentrimDlgTest::theLogPaneKeepsEveryLine() {
     CTestWindow* window = Start();
     QVERIFY(window);
     window->show();
-    window->ClearLog();
-    window->AppendLog("\r\n* Heading ...");
+    window->ActionHost()->ClearLog();
+    window->ActionHost()->AddLog("\r\n* Heading ...");
     QCOMPARE(PaneLines(*window), QStringList({"", "", "* Heading ..."}));
     for (int i = 0; i < 3000; ++i) {
-        window->AppendLog("line " + std::to_string(i));
+        window->ActionHost()->AddLog("line " + std::to_string(i));
     }
     QCOMPARE(window->LogPane()->LineCount(), 3003);
     const QStringList lines = PaneLines(*window);
     QCOMPARE(lines[3], QString("line 0"));
     QCOMPARE(lines.last(), QString("line 2999"));
-    QCOMPARE(window->LogText().size(),
+    QCOMPARE(window->ActionHost()->LogText().size(),
              static_cast<size_t>(window->LogPane()->Text().size() + lines.size() - 1));
 }
 

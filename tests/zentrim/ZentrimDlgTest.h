@@ -34,6 +34,7 @@ private slots:
     void readAndStoreFlowsLogTheirHeadingsAndResults();
     void aReadThatGetsNoBytesEnds();
     void whileAnOperationRunsEveryOtherActionIsRefused();
+    void theHostTakesOneActionUntilItsEndHasBeenShown();
     void numberFieldsTakeTheirDefaultAndTheLeadingNumber();
     void browsingOffersTheFiltersAndKeepsTheFieldWhenCancelled();
     void pageStatesEnableWhatTheirStateAllows();

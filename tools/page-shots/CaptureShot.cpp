@@ -14,6 +14,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "ActionHost.h"
 #include "CaptureView.h"
 #include "ControlIds.h"
 #include "DlgRynFPGA.h"
@@ -26,7 +27,7 @@ namespace {
 bool WaitForAction(const CZentrimDlg& window) {
     QElapsedTimer clock;
     clock.start();
-    while (window.IsBusy()) {
+    while (window.ActionHost()->IsBusy()) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (clock.elapsed() > 60000) {
