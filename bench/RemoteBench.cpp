@@ -113,10 +113,9 @@ void BM_BareStreamCall(benchmark::State& state) {
     builder.RegisterService(&service);
     const std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     {
-        const auto channel =
-            grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port),
-                                      grpc::InsecureChannelCredentials(),
-                                      ryn::remote::ClientChannelArguments());
+        const auto channel = grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port),
+                                                       grpc::InsecureChannelCredentials(),
+                                                       ryn::remote::ClientChannelArguments());
         const auto stub = ryn::remote::CarrierBoards::NewStub(channel);
         grpc::ClientContext context;
         const auto stream = stub->Exchange(&context);

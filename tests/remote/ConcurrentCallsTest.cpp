@@ -44,10 +44,10 @@ TEST_F(RemoteConcurrentCalls, EachThreadGetsItsOwnBoardsAnswers) {
     auto first = Open(0);
     auto second = Open(1);
     const auto expected = [&](uint32_t board) { return kAddress << 16 | values[board]; };
-    auto firstAnswers = std::async(std::launch::async,
-                                   [&] { return ReadRepeatedly(first->get(), expected(0)); });
-    auto secondAnswers = std::async(std::launch::async,
-                                    [&] { return ReadRepeatedly(second->get(), expected(1)); });
+    auto firstAnswers =
+        std::async(std::launch::async, [&] { return ReadRepeatedly(first->get(), expected(0)); });
+    auto secondAnswers =
+        std::async(std::launch::async, [&] { return ReadRepeatedly(second->get(), expected(1)); });
     const std::vector<uint32_t> got[] = {firstAnswers.get(), secondAnswers.get()};
     for (uint32_t board = 0; board < 2; ++board) {
         SCOPED_TRACE(board);
