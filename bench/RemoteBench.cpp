@@ -5,6 +5,7 @@
 // written, the answer word read), a capture of 256 MiB read in the 1 MiB blocks that ryn reads, and
 // a 64 MiB configuration from a raw file.
 #include <benchmark/benchmark.h>
+#include <grpcpp/grpcpp.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include "IFRynFPGA.h"
 #include "InProcessServer.h"
 #include "ModuleLibrary.h"
+#include "RemoteLimits.h"
+#include "RynRemote.grpc.pb.h"
 #include "RynSim.h"
 
 namespace {
@@ -87,6 +90,52 @@ void BM_RegisterRoundTrip(benchmark::State& state) {
     }
     library.Close(nullptr);
 }
+// gRPC's own floor for a call on an open stream: one empty message each way, to a service that
+// answers at once, over a channel set up as the network driver's is. A register word's round trip
+// through the server is two such calls.
+class AnsweringService final : public ryn::remote::CarrierBoards::Service {
+    grpc::Status Exchange(
+        grpc::ServerContext*,
+        grpc::ServerReaderWriter<ryn::remote::Reply, ryn::remote::Call>* stream) override {
+        ryn::remote::Call call;
+        const ryn::remote::Reply reply;
+        while (stream->Read(&call) && stream->Write(reply)) {
+        }
+        return grpc::Status::OK;
+    }
+};
+
+void BM_BareStreamCall(benchmark::State& state) {
+    AnsweringService service;
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&service);
+    const std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+    {
+        const auto channel = grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port),
+                                                       grpc::InsecureChannelCredentials(),
+                                                       ryn::remote::ClientChannelArguments());
+        const auto stub = ryn::remote::CarrierBoards::NewStub(channel);
+        grpc::ClientContext context;
+        const auto stream = stub->Exchange(&context);
+        const ryn::remote::Call call;
+        ryn::remote::Reply reply;
+        for (auto _ : state) {
+            if (!stream->Write(call) || !stream->Read(&reply)) {
+                state.SkipWithError("the stream broke");
+                break;
+            }
+        }
+        stream->WritesDone();
+        (void)stream->Finish();
+    }
+    server->Shutdown();
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("gRPC alone");
+}
+BENCHMARK(BM_BareStreamCall)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_RegisterRoundTrip)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Capture256MiB(benchmark::State& state) {

@@ -107,6 +107,7 @@ void RemoteCarrier::Close() {
         return;
     }
     m_bClosing = true;
+    EndExchanges();
     if (!m_bLost) {
         Call call = NewCall(CLOSE_DRIVER, 0);
         Reply reply;
@@ -180,22 +181,67 @@ void RemoteCarrier::Check(const grpc::Status& status, const Reply& reply) {
     }
 }
 
-Reply RemoteCarrier::Unary(const Call& call, bool mayBlock) {
+std::unique_ptr<RemoteCarrier::Exchange> RemoteCarrier::TakeExchange() {
+    {
+        std::lock_guard lock(m_csExchanges);
+        if (!m_idleExchanges.empty()) {
+            std::unique_ptr<Exchange> exchange = std::move(m_idleExchanges.back());
+            m_idleExchanges.pop_back();
+            return exchange;
+        }
+    }
+    auto exchange = std::make_unique<Exchange>();
+    exchange->stream = m_pStub->Exchange(&exchange->context);
+    return exchange;
+}
+
+Reply RemoteCarrier::Exchanged(const Call& call) {
+    if (m_strSession.empty() || m_bLost) {
+        RYN_RAISE(kErrBoardGone);
+    }
+    std::unique_ptr<Exchange> exchange = TakeExchange();
+    Reply reply;
+    if (!exchange->stream->Write(call) || !exchange->stream->Read(&reply)) {
+        // The server has gone or ended the session; whatever it said, the board is gone.
+        exchange->context.TryCancel();
+        (void)exchange->stream->Finish();
+        RYN_RAISE(kErrBoardGone);
+    }
+    {
+        std::lock_guard lock(m_csExchanges);
+        m_idleExchanges.push_back(std::move(exchange));
+    }
+    Check(grpc::Status::OK, reply);
+    return reply;
+}
+
+void RemoteCarrier::EndExchanges() {
+    std::vector<std::unique_ptr<Exchange>> idle;
+    {
+        std::lock_guard lock(m_csExchanges);
+        idle.swap(m_idleExchanges);
+    }
+    // Cancelled rather than closed in turn: a server that has frozen must not hold the close up.
+    for (const auto& exchange : idle) {
+        exchange->context.TryCancel();
+        (void)exchange->stream->Finish();
+    }
+}
+
+Reply RemoteCarrier::Unary(const Call& call) {
     if (m_strSession.empty() || m_bLost) {
         RYN_RAISE(kErrBoardGone);
     }
     Reply reply;
     grpc::ClientContext context;
-    if (!mayBlock) {
-        SetDeadline(context);
-    }
+    SetDeadline(context);
     Check(m_pStub->Unary(&context, call, &reply), reply);
     return reply;
 }
 
 int RemoteCarrier::BoardCount() {
     try {
-        return static_cast<int>(Unary(NewCall(BOARD_COUNT, 0), false).result());
+        return static_cast<int>(Unary(NewCall(BOARD_COUNT, 0)).result());
     } catch (RYNExc&) {
         return 0;
     }
@@ -203,7 +249,7 @@ int RemoteCarrier::BoardCount() {
 
 int RemoteCarrier::BoardIndex(uint32_t n) {
     try {
-        return static_cast<int>(Unary(NewCall(BOARD_INDEX, n), false).result());
+        return static_cast<int>(Unary(NewCall(BOARD_INDEX, n)).result());
     } catch (RYNExc&) {
         return -1;
     }
@@ -211,7 +257,7 @@ int RemoteCarrier::BoardIndex(uint32_t n) {
 
 bool RemoteCarrier::BoardInfo(uint32_t index, RynBoardInfo* info) {
     // A board that has gone throws, as the driver beside the board does.
-    const Reply reply = Unary(NewCall(BOARD_INFO, index), false);
+    const Reply reply = Unary(NewCall(BOARD_INFO, index));
     *info = RynBoardInfo{};
     if (reply.result() == 0) {
         return false;
@@ -226,7 +272,7 @@ bool RemoteCarrier::BoardInfo(uint32_t index, RynBoardInfo* info) {
 
 bool RemoteCarrier::OpenBoard(uint32_t index) {
     try {
-        const Reply reply = Unary(NewCall(OPEN_BOARD, index), false);
+        const Reply reply = Unary(NewCall(OPEN_BOARD, index));
         if (!reply.owner().empty()) {
             std::fprintf(stderr, "%s: board %u of server %s: in use by %s\n", m_szDriverName, index,
                          m_strServer.c_str(), reply.owner().c_str());
@@ -255,10 +301,18 @@ void RemoteCarrier::Simple(Operation operation, uint32_t index, uint32_t kind, u
     Call call = NewCall(operation, index);
     call.set_kind(kind);
     call.set_channel(channel);
-    Unary(call, false);
+    Unary(call);
 }
 
 void RemoteCarrier::ReadInto(const Call& call, uint8_t* into, uint32_t bytes) {
+    if (bytes <= kBlockBytes) {
+        const Reply reply = Exchanged(call);
+        if (reply.data().size() != bytes) {
+            RYN_RAISE(kErrBoardGone);  // a server that answers with another size is not believed
+        }
+        std::memcpy(into, reply.data().data(), bytes);
+        return;
+    }
     if (m_strSession.empty() || m_bLost) {
         RYN_RAISE(kErrBoardGone);
     }
@@ -306,7 +360,7 @@ void RemoteCarrier::Write(Operation operation, uint32_t index, const void* buffe
 void RemoteCarrier::SendWrite(Call& call, const uint8_t* data, uint32_t bytes) {
     if (bytes <= kBlockBytes) {
         call.mutable_data()->assign(reinterpret_cast<const char*>(data), bytes);
-        Unary(call, true);
+        Exchanged(call);
         return;
     }
     if (m_strSession.empty() || m_bLost) {
@@ -331,7 +385,7 @@ void RemoteCarrier::SendWrite(Call& call, const uint8_t* data, uint32_t bytes) {
 void* RemoteCarrier::AllocateBuffer(uint32_t index, uint32_t bytes) {
     Call call = NewCall(ALLOCATE_BUFFER, index);
     call.set_bytes(bytes);
-    const Reply reply = Unary(call, false);
+    const Reply reply = Unary(call);
     if (reply.handle() == 0) {
         return nullptr;
     }
@@ -356,7 +410,7 @@ void RemoteCarrier::FreeBuffer(uint32_t index, void* buffer) {
     }
     Call call = NewCall(FREE_BUFFER, index);
     call.set_handle(handle);
-    Unary(call, false);
+    Unary(call);
     std::lock_guard lock(m_csObjects);
     m_buffers.erase(buffer);
 }
@@ -373,7 +427,7 @@ RynTransfer* RemoteCarrier::OpenTransfer(uint32_t index, uint32_t kind, uint32_t
             call.set_handle(found->second.first);
         }
     }
-    const Reply reply = Unary(call, false);
+    const Reply reply = Unary(call);
     auto transfer =
         std::make_unique<Transfer>(Transfer{reply.handle(), static_cast<uint8_t*>(buffer), bytes});
     auto* handle = reinterpret_cast<RynTransfer*>(transfer.get());
@@ -421,7 +475,7 @@ void RemoteCarrier::CloseTransfer(uint32_t index, RynTransfer* handle) {
     const Transfer* transfer = FindTransfer(handle);
     Call call = NewCall(CLOSE_TRANSFER, index);
     call.set_handle(transfer->id);
-    Unary(call, false);
+    Unary(call);
     std::lock_guard lock(m_csObjects);
     m_transfers.erase(handle);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "RynDrvApi.h"
 #include "RynRemote.grpc.pb.h"
@@ -58,6 +59,11 @@ private:
         uint8_t* buffer;
         uint32_t bytes;
     };
+    // An open stream of the Exchange call, used by one thread at a time.
+    struct Exchange {
+        grpc::ClientContext context;
+        std::unique_ptr<grpc::ClientReaderWriter<Call, Reply>> stream;
+    };
     struct Callbacks {
         RynRefreshCallback refresh = nullptr;
         void* refreshContext = nullptr;
@@ -66,7 +72,13 @@ private:
     };
 
     Call NewCall(Operation operation, uint32_t index) const;
-    Reply Unary(const Call& call, bool mayBlock);
+    // An operation that never waits for the module, bounded in time.
+    Reply Unary(const Call& call);
+    // A read or write of one block on an open stream: a stream of an earlier call that is idle,
+    // else a new one. A stream that fails is dropped, and the call gets the board-gone record.
+    Reply Exchanged(const Call& call);
+    std::unique_ptr<Exchange> TakeExchange();
+    void EndExchanges();
     void ReadInto(const Call& call, uint8_t* into, uint32_t bytes);
     // One message when the data fits in a block, else a stream of blocks.
     void SendWrite(Call& call, const uint8_t* data, uint32_t bytes);
@@ -88,6 +100,9 @@ private:
     std::unique_ptr<grpc::ClientContext> m_pWatchContext;
     ryn::platform::Thread m_hWatch;
     Callbacks m_callbacks;  // under m_csWatch
+
+    std::mutex m_csExchanges;
+    std::vector<std::unique_ptr<Exchange>> m_idleExchanges;
 
     std::mutex m_csObjects;
     std::map<RynTransfer*, std::unique_ptr<Transfer>> m_transfers;

@@ -450,6 +450,13 @@ void CarrierService::End(const std::shared_ptr<Session>& session, const std::str
         CancelEverything(*session);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Only now: a call that the cancels above ended still sends its answer on its stream.
+    {
+        std::lock_guard lock(session->mutex);
+        for (grpc::ServerContext* exchange : session->exchanges) {
+            exchange->TryCancel();
+        }
+    }
     if (session->inFlight > 0) {
         m_fnLog("ryn-server: client " + session->Peer() + ": calls in flight did not end");
         return;
@@ -533,6 +540,68 @@ grpc::Status CarrierService::Unary(grpc::ServerContext*, const Call* call, Reply
     ReadResult unused;
     Run(*session, *call, call->data(), unused, *reply);
     return grpc::Status::OK;
+}
+
+grpc::Status CarrierService::Exchange(grpc::ServerContext* context,
+                                      grpc::ServerReaderWriter<Reply, Call>* stream) {
+    Call call;
+    if (!stream->Read(&call)) {
+        return grpc::Status::OK;
+    }
+    const std::shared_ptr<Session> session = Find(call.session());
+    if (!session) {
+        return UnknownSession();
+    }
+    {
+        std::lock_guard lock(session->mutex);
+        if (session->ended) {
+            return UnknownSession();
+        }
+        session->exchanges.insert(context);
+    }
+    grpc::Status status = grpc::Status::OK;
+    Reply reply;
+    do {
+        if (call.session() != session->Id()) {
+            status = {grpc::StatusCode::INVALID_ARGUMENT, "one stream carries one session"};
+            break;
+        }
+        reply.Clear();
+        switch (call.operation()) {
+            case COMPORT_READ:
+            case USB_READ:
+            case TRANSFER_READ:
+            case COMPORT_WRITE:
+            case USB_WRITE:
+            case TRANSFER_WRITE:
+                break;
+            default:
+                Fill(*reply.mutable_error(),
+                     MakeRynError(ryn::kErrDriverParameter, kRynSourceFile, __LINE__));
+        }
+        const bool isRead = call.operation() == COMPORT_READ || call.operation() == USB_READ ||
+                            call.operation() == TRANSFER_READ;
+        if (isRead && call.bytes() > kBlockBytes) {
+            Fill(*reply.mutable_error(),
+                 MakeRynError(ryn::kErrDriverParameter, kRynSourceFile, __LINE__));
+        }
+        // Counted until the answer is sent, so that the session's end lets it go out first.
+        InFlight counted(*session);
+        if (!reply.has_error()) {
+            ReadResult read;
+            Run(*session, call, call.data(), read, reply);
+            if (!reply.has_error() && read.bytes > 0) {
+                reply.mutable_data()->assign(reinterpret_cast<const char*>(read.data), read.bytes);
+            }
+            GiveBack(*session, std::move(read.owned), read.ownedBytes);
+        }
+        if (!stream->Write(reply)) {
+            break;  // the client has gone or the session's end cancelled the stream
+        }
+    } while (stream->Read(&call));
+    std::lock_guard lock(session->mutex);
+    session->exchanges.erase(context);
+    return status;
 }
 
 grpc::Status CarrierService::Read(grpc::ServerContext*, const Call* call,

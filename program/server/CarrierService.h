@@ -28,6 +28,9 @@ public:
                       ryn::remote::OpenReply* reply) override;
     grpc::Status Unary(grpc::ServerContext* context, const ryn::remote::Call* call,
                        ryn::remote::Reply* reply) override;
+    grpc::Status Exchange(
+        grpc::ServerContext* context,
+        grpc::ServerReaderWriter<ryn::remote::Reply, ryn::remote::Call>* stream) override;
     grpc::Status Read(grpc::ServerContext* context, const ryn::remote::Call* call,
                       grpc::ServerWriter<ryn::remote::Reply>* writer) override;
     grpc::Status Write(grpc::ServerContext* context, grpc::ServerReader<ryn::remote::Call>* reader,

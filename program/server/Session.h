@@ -10,10 +10,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "LocalCarrier.h"
 #include "RynBoard.h"
+
+namespace grpc {
+class ServerContext;
+}
 
 namespace rynserver {
 
@@ -65,6 +70,9 @@ public:
     bool ended = false;
     std::deque<SessionNotice> notices;
     std::condition_variable changed;  // a notice or the end
+    // The session's open exchange streams, which wait for their next call between calls: the
+    // session's end cancels them, so that none outlives it.
+    std::set<grpc::ServerContext*> exchanges;
 
     std::atomic<int> inFlight{0};
 
