@@ -84,6 +84,15 @@ private:
 std::mutex g_mutex;
 std::vector<std::unique_ptr<SimPciBoard>> g_boards;
 
+// The callbacks given to this library go with it, as a real driver's do: once it is unloaded the
+// world, which outlasts it, never calls them again.
+struct ForgetCallbacksAtUnload {
+    ~ForgetCallbacksAtUnload() {
+        rynsim::SetRefreshCallback(rynsim::Carrier::kPci, nullptr, nullptr);
+        rynsim::SetHWStatusCallback(rynsim::Carrier::kPci, nullptr, nullptr);
+    }
+} g_forgetCallbacks;
+
 }  // namespace
 
 extern "C" {
@@ -144,7 +153,12 @@ RYN_API void* RynGetFactory() {
 RYN_API uint32_t RynGetPluginVersion() {
     return 0x00010000;
 }
-RYN_API void RynSetRefreshCallback(RynRefreshCallback, void*) {}
-RYN_API void RynSetHWStatusCallback(RynHWStatusCallback, void*) {}
+// Kept in the simulated world, where rynsim::RaiseRefresh and RaiseHWStatus find them.
+RYN_API void RynSetRefreshCallback(RynRefreshCallback fn, void* context) {
+    rynsim::SetRefreshCallback(rynsim::Carrier::kPci, fn, context);
+}
+RYN_API void RynSetHWStatusCallback(RynHWStatusCallback fn, void* context) {
+    rynsim::SetHWStatusCallback(rynsim::Carrier::kPci, fn, context);
+}
 
 }  // extern "C"

@@ -42,6 +42,15 @@ private:
 std::mutex g_mutex;
 std::vector<std::unique_ptr<SimUsbBoard>> g_boards;
 
+// The callbacks given to this library go with it, as a real driver's do: once it is unloaded the
+// world, which outlasts it, never calls them again.
+struct ForgetCallbacksAtUnload {
+    ~ForgetCallbacksAtUnload() {
+        rynsim::SetRefreshCallback(rynsim::Carrier::kUsb, nullptr, nullptr);
+        rynsim::SetHWStatusCallback(rynsim::Carrier::kUsb, nullptr, nullptr);
+    }
+} g_forgetCallbacks;
+
 }  // namespace
 
 extern "C" {
@@ -90,8 +99,13 @@ RYN_API intptr_t RynUsbGetError(uint32_t code) {
     record.nCode = code;
     return reinterpret_cast<intptr_t>(GetErrorText(record));
 }
-RYN_API void RynUsbSetRefreshCallback(RynRefreshCallback, void*) {}
-RYN_API void RynUsbSetHWStatusCallback(RynHWStatusCallback, void*) {}
+// Kept in the simulated world, where rynsim::RaiseRefresh and RaiseHWStatus find them.
+RYN_API void RynUsbSetRefreshCallback(RynRefreshCallback fn, void* context) {
+    rynsim::SetRefreshCallback(rynsim::Carrier::kUsb, fn, context);
+}
+RYN_API void RynUsbSetHWStatusCallback(RynHWStatusCallback fn, void* context) {
+    rynsim::SetHWStatusCallback(rynsim::Carrier::kUsb, fn, context);
+}
 RYN_API uint32_t RynUsbGetDLLVer() {
     return 0x00010000;
 }

@@ -138,15 +138,12 @@ void RemoteCarrier::Watch() {
     auto reader = m_pStub->Watch(context, request);
     Notice notice;
     while (reader->Read(&notice)) {
-        Callbacks callbacks;
-        {
-            std::lock_guard lock(m_csWatch);
-            callbacks = m_callbacks;
-        }
-        if (notice.kind() == Notice::REFRESH && callbacks.refresh != nullptr) {
-            callbacks.refresh(callbacks.refreshContext);
-        } else if (notice.kind() == Notice::STATUS && callbacks.status != nullptr) {
-            callbacks.status(notice.status(), callbacks.statusContext);
+        // Held during the call: a caller that clears its callback may free the context next.
+        ryn::platform::ReentrantGuard lock(m_csCallbacks);
+        if (notice.kind() == Notice::REFRESH && m_callbacks.refresh != nullptr) {
+            m_callbacks.refresh(m_callbacks.refreshContext);
+        } else if (notice.kind() == Notice::STATUS && m_callbacks.status != nullptr) {
+            m_callbacks.status(notice.status(), m_callbacks.statusContext);
         }
     }
     const grpc::Status status = reader->Finish();
@@ -286,13 +283,13 @@ bool RemoteCarrier::OpenBoard(uint32_t index) {
 }
 
 void RemoteCarrier::SetRefreshCallback(RynRefreshCallback fn, void* context) {
-    std::lock_guard lock(m_csWatch);
+    ryn::platform::ReentrantGuard lock(m_csCallbacks);
     m_callbacks.refresh = fn;
     m_callbacks.refreshContext = context;
 }
 
 void RemoteCarrier::SetStatusCallback(RynHWStatusCallback fn, void* context) {
-    std::lock_guard lock(m_csWatch);
+    ryn::platform::ReentrantGuard lock(m_csCallbacks);
     m_callbacks.status = fn;
     m_callbacks.statusContext = context;
 }

@@ -38,6 +38,11 @@ public:
     // Takes the board for this process; false (with the reason on standard error) when there is
     // no such board or another process has it.
     bool OpenBoard(uint32_t index);
+    // The server driver's notifications reach these on the thread that watches the session, one
+    // at a time; they are kept across opens, and a null fn clears. Once a setter returns, the old
+    // callback is not running and is never called again: it waits for a call running on that
+    // thread (not from a callback itself, which may change them). A callback must not close the
+    // driver, whose close joins that thread.
     void SetRefreshCallback(RynRefreshCallback fn, void* context);
     void SetStatusCallback(RynHWStatusCallback fn, void* context);
 
@@ -99,7 +104,9 @@ private:
     std::mutex m_csWatch;
     std::unique_ptr<grpc::ClientContext> m_pWatchContext;
     ryn::platform::Thread m_hWatch;
-    Callbacks m_callbacks;  // under m_csWatch
+    // Held while a callback runs and while they change.
+    ryn::platform::ReentrantLock m_csCallbacks;
+    Callbacks m_callbacks;  // under m_csCallbacks
 
     std::mutex m_csExchanges;
     std::vector<std::unique_ptr<Exchange>> m_idleExchanges;

@@ -92,7 +92,8 @@ public:
     void SetLinkFault(LinkId link, const LinkFault& fault);
     void SetOperationError(Operation operation, const OperationError& error);
     void ClearOperationError(Operation operation);
-    void SetGone(bool gone);
+    // Whether the board's state changed (a retired board stays gone).
+    bool SetGone(bool gone);
     void SetDriverBuffers(bool driverBuffers);
     uint32_t OutstandingBuffers();
     uint32_t OpenTransfers();

@@ -20,6 +20,7 @@
 
 #include "LinkId.h"
 #include "RynSim.h"
+#include "WorldBoards.h"
 
 namespace rynsim {
 
@@ -357,7 +358,9 @@ private:
             m_actions.push_back([=] { SetDriverBuffers(carrier, index, driverBuffers); });
         } else if (key == "gone") {
             const bool gone = ParseYesNo(value, "gone");
-            m_actions.push_back([=] { SetBoardGone(carrier, index, gone); });
+            // How the board is at the driver's open, not a board going under an open driver:
+            // no refresh (SetBoardGone would raise one).
+            m_actions.push_back([=] { detail::BoardAt(carrier, index)->SetGone(gone); });
         } else if (key == "lock_faults") {
             const uint32_t faults = ParseLockFaults(value);
             m_actions.push_back([=] { SetLockFaults(carrier, index, faults); });

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // What the simulated driver libraries reach of the simulated world: the open and close of a
-// driver, the board information, and the operations of one board. The board objects of RynDrv and
-// RynDrvUsb are thin front ends over a DriverBoard.
+// driver, the board information, the driver's notification callbacks, and the operations of one
+// board. The board objects of RynDrv and RynDrvUsb are thin front ends over a DriverBoard.
 #pragma once
 
 #include <cstdint>
 
 #include "RynBoard.h"
+#include "RynDrvApi.h"
 #include "RynSim.h"
 
 namespace rynsim {
@@ -17,6 +18,10 @@ RYNSIM_API int OpenDriver(Carrier carrier, const char* driverName);
 RYNSIM_API void CloseDriver(Carrier carrier);
 // Fills the board information record; false when there is no such board.
 RYNSIM_API bool GetBoardInfo(Carrier carrier, uint32_t index, RynBoardInfo* info);
+// The driver's callbacks for RaiseRefresh and RaiseHWStatus (RynSim.h says when they are called);
+// a null fn clears. Waits while the old callback runs on another thread.
+RYNSIM_API void SetRefreshCallback(Carrier carrier, RynRefreshCallback fn, void* context);
+RYNSIM_API void SetHWStatusCallback(Carrier carrier, RynHWStatusCallback fn, void* context);
 
 class RYNSIM_API DriverBoard {
 public:

@@ -76,10 +76,12 @@ void Board::ClearOperationError(Operation operation) {
     m_errors.erase(operation);
 }
 
-void Board::SetGone(bool gone) {
+bool Board::SetGone(bool gone) {
     Lock lock(m_mutex);
+    const bool was = m_gone;
     m_gone = gone || m_retired;
     m_changed.notify_all();
+    return m_gone != was;
 }
 
 }  // namespace rynsim::detail

@@ -35,7 +35,9 @@ struct BoardCounters {
 // still blocked on a board of the old world fail as if the board had gone.
 RYNSIM_API void ResetWorld();
 
-// Number of boards on a carrier; they take the indices 0 .. count-1.
+// Number of boards on a carrier; they take the indices 0 .. count-1. A driver takes its boards at
+// its open (RynOpen rebuilds its board objects), so a new count shows at the driver's next open and
+// raises no refresh (see Notifications; SetBoardGone is a board going under an open driver).
 RYNSIM_API void SetBoardCount(Carrier carrier, uint32_t count);
 RYNSIM_API uint32_t BoardCount(Carrier carrier);
 
@@ -149,7 +151,10 @@ RYNSIM_API void ClearOperationError(Carrier carrier, uint32_t index, Operation o
 
 // A board that has gone: every operation throws 0x000B0003, blocked ones at once, and so does the
 // driver's query of its information (RynGetBoardInfo / RynUsbGetBoardInfo). false brings it
-// back.
+// back. A board of the carrier (an index below its count) that goes or comes back raises the
+// carrier's refresh (RaiseRefresh) once the change is made, as a carrier whose board is pulled
+// or plugged in does; setting what already holds raises nothing, and neither does the
+// configuration file's `gone`, which says how the board is at the driver's open.
 RYNSIM_API void SetBoardGone(Carrier carrier, uint32_t index, bool gone);
 
 // Ryn586 checks a module can fail (bits of SetLockFaults; the lock ones are a shorthand for
@@ -159,6 +164,27 @@ inline constexpr uint32_t kLockFaultDcmAB = 2;      // register 3 bit 4 never se
 inline constexpr uint32_t kLockFaultDcmCD = 4;      // register 3 bit 5 never set
 inline constexpr uint32_t kLockFaultReadBack = 8;   // clock-chip read-back answers are wrong
 RYNSIM_API void SetLockFaults(Carrier carrier, uint32_t index, uint32_t faults);
+
+// ------------------------------------------------------------------------------------------------
+// Notifications
+
+// What a carrier driver tells its caller unasked: a refresh when boards come or go, and a
+// hardware status word. Each driver keeps the callbacks it is given (RynSetRefreshCallback,
+// RynSetHWStatusCallback and the RynUsb... twins; a null function clears), one of each per
+// carrier, whether it is open or not, until they are changed or the driver library is unloaded.
+// ResetWorld keeps them: they are the driver's, not the world's.
+//
+// These call the carrier's callback with the context it was given, on the calling thread (where a
+// driver would use a thread of its own: a test then knows the callback has run when the call
+// returns, and nothing of the simulator's runs behind its back); false when no callback is set.
+// No lock of the world is held meanwhile, so a callback may call the driver. Calls of one
+// carrier's callbacks never overlap: a raise on another thread waits, and so does a change of the
+// callbacks, so once a driver's setter returns the old callback is not running and is never
+// called again. On the thread that runs a callback nothing waits: a callback may raise again or
+// change the callbacks itself. (A thread that changes the callbacks while it holds a lock that a
+// running callback waits for deadlocks, as with any driver that keeps this promise.)
+RYNSIM_API bool RaiseRefresh(Carrier carrier);
+RYNSIM_API bool RaiseHWStatus(Carrier carrier, uint32_t status);
 
 // ------------------------------------------------------------------------------------------------
 // Driver buffers and transfers (PCI carrier)

@@ -296,7 +296,11 @@ void ClearOperationError(Carrier carrier, uint32_t index, Operation operation) {
 }
 
 void SetBoardGone(Carrier carrier, uint32_t index, bool gone) {
-    BoardOf(carrier, index)->SetGone(gone);
+    // Raised after the change and outside every lock, so that the callback sees the board as it
+    // now is and may ask the driver about it.
+    if (BoardOf(carrier, index)->SetGone(gone) && index < BoardCount(carrier)) {
+        RaiseRefresh(carrier);
+    }
 }
 
 void SetLockFaults(Carrier carrier, uint32_t index, uint32_t faults) {

@@ -21,6 +21,8 @@ constexpr uint32_t kErrDriverException = 0x000B0008;
 // How long the end of a session cancels the calls its boards have in flight before it gives up
 // on them (and keeps their driver open rather than pull it away under them).
 constexpr auto kCancelPatience = std::chrono::seconds(5);
+// Notices a session keeps for a client that does not take them; beyond, the oldest go.
+constexpr size_t kMaxWaitingNotices = 4096;
 
 using namespace ryn::remote;
 
@@ -357,11 +359,16 @@ CarrierService::CarrierService(std::string tokenFile, Log log)
             m_fnLog(std::string("ryn-server: ") + carrier->Name() +
                     " carrier driver: " + carrier->LoadFailure()->szText);
         }
+        // Every session of the carrier gets the notice: it concerns the carrier's boards, which
+        // any of them may open.
         carrier->SetNotify([this, carrier](bool refresh, uint32_t status) {
             std::lock_guard lock(m_csSessions);
             for (const auto& [id, session] : m_sessions) {
                 if (&session->Carrier() == carrier) {
                     std::lock_guard sessionLock(session->mutex);
+                    if (session->notices.size() == kMaxWaitingNotices) {
+                        session->notices.pop_front();
+                    }
                     session->notices.push_back({refresh, status});
                     session->changed.notify_all();
                 }
@@ -372,6 +379,10 @@ CarrierService::CarrierService(std::string tokenFile, Log log)
 
 CarrierService::~CarrierService() {
     EndAll("server stopped");
+    // Before the sessions' map and lock go: a session whose calls never ended keeps its driver
+    // open, and the driver could still call.
+    m_pci.StopNotifications();
+    m_usb.StopNotifications();
 }
 
 LocalCarrier& CarrierService::CarrierOf(Carrier carrier) {
@@ -462,26 +473,30 @@ void CarrierService::End(const std::shared_ptr<Session>& session, const std::str
         return;
     }
     // What the client left open would refuse the next client's transfers on the same links.
-    std::lock_guard lock(session->mutex);
-    for (auto& [id, transfer] : session->transfers) {
-        try {
-            session->boards[transfer.index].pci->CloseTransfer(transfer.handle);
-        } catch (...) {
+    {
+        std::lock_guard lock(session->mutex);
+        for (auto& [id, transfer] : session->transfers) {
+            try {
+                session->boards[transfer.index].pci->CloseTransfer(transfer.handle);
+            } catch (...) {
+            }
         }
-    }
-    session->transfers.clear();
-    for (auto& [id, buffer] : session->buffers) {
-        try {
-            session->boards[buffer.index].pci->FreeBuffer(buffer.address);
-        } catch (...) {
+        session->transfers.clear();
+        for (auto& [id, buffer] : session->buffers) {
+            try {
+                session->boards[buffer.index].pci->FreeBuffer(buffer.address);
+            } catch (...) {
+            }
         }
+        session->buffers.clear();
+        session->boards.clear();
     }
-    session->buffers.clear();
+    // Neither under the session's lock: the sessions' lock is taken before a session's (board
+    // opens, notices), and the last close waits for a notice being delivered.
     {
         std::lock_guard sessionsLock(m_csSessions);
         std::erase_if(m_owners, [&](const auto& owner) { return owner.second == session; });
     }
-    session->boards.clear();
     session->Carrier().Close();
     m_fnLog("ryn-server: client " + session->Peer() + " " + reason);
 }

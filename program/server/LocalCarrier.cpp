@@ -37,6 +37,50 @@ LocalCarrier::LocalCarrier(CarrierKind kind) : m_eKind(kind) {
     }
 }
 
+LocalCarrier::~LocalCarrier() {
+    // A session that never ended leaves the driver open; its callbacks must not outlive this.
+    StopNotifications();
+}
+
+void LocalCarrier::Notify(bool refresh, uint32_t status) {
+    std::lock_guard lock(m_csNotify);
+    if (m_fnNotify) {
+        m_fnNotify(refresh, status);
+    }
+}
+
+void LocalCarrier::SetDriverCallbacks(bool given) {
+    RynRefreshCallback refresh = nullptr;
+    RynHWStatusCallback status = nullptr;
+    void* context = nullptr;
+    if (given) {
+        refresh = [](void* self) { static_cast<LocalCarrier*>(self)->Notify(true, 0); };
+        status = [](uint32_t word, void* self) {
+            static_cast<LocalCarrier*>(self)->Notify(false, word);
+        };
+        context = this;
+    }
+    if (m_pPci) {
+        m_pPci->RynSetRefreshCallback(refresh, context);
+        m_pPci->RynSetHWStatusCallback(status, context);
+    } else if (m_pUsb) {
+        m_pUsb->RynUsbSetRefreshCallback(refresh, context);
+        m_pUsb->RynUsbSetHWStatusCallback(status, context);
+    }
+}
+
+void LocalCarrier::StopNotifications() {
+    {
+        std::lock_guard lock(m_csOpen);
+        m_bStopped = true;
+        if (m_nOpens > 0) {
+            SetDriverCallbacks(false);
+        }
+    }
+    std::lock_guard lock(m_csNotify);
+    m_fnNotify = nullptr;
+}
+
 int LocalCarrier::Open() {
     std::lock_guard lock(m_csOpen);
     if (m_loadFailure) {
@@ -47,18 +91,8 @@ int LocalCarrier::Open() {
         if (result != 0) {
             return result;
         }
-        const auto refresh = [](void* context) {
-            static_cast<LocalCarrier*>(context)->m_fnNotify(true, 0);
-        };
-        const auto status = [](uint32_t word, void* context) {
-            static_cast<LocalCarrier*>(context)->m_fnNotify(false, word);
-        };
-        if (m_pPci) {
-            m_pPci->RynSetRefreshCallback(refresh, this);
-            m_pPci->RynSetHWStatusCallback(status, this);
-        } else {
-            m_pUsb->RynUsbSetRefreshCallback(refresh, this);
-            m_pUsb->RynUsbSetHWStatusCallback(status, this);
+        if (!m_bStopped) {
+            SetDriverCallbacks(true);
         }
     }
     ++m_nOpens;
@@ -70,6 +104,8 @@ void LocalCarrier::Close() {
     if (m_nOpens == 0 || --m_nOpens > 0) {
         return;
     }
+    // Taken back first: a closed driver's notifications have no session to go to.
+    SetDriverCallbacks(false);
     if (m_pPci) {
         m_pPci->RynClose();
     } else {

@@ -30,10 +30,16 @@ DriverLibraries::DriverLibraries()
     rynClose = Resolve<PFN_RynClose>(m_pci, "RynClose");
     rynOpenBoard = Resolve<PFN_RynOpenBoard>(m_pci, "RynOpenBoard");
     rynGetBoardInfo = Resolve<PFN_RynGetBoardInfo>(m_pci, "RynGetBoardInfo");
+    rynSetRefreshCallback = Resolve<PFN_RynSetRefreshCallback>(m_pci, "RynSetRefreshCallback");
+    rynSetHWStatusCallback = Resolve<PFN_RynSetHWStatusCallback>(m_pci, "RynSetHWStatusCallback");
     usbOpen = Resolve<PFN_RynUsbOpen>(m_usb, "RynUsbOpen");
     usbClose = Resolve<PFN_RynUsbClose>(m_usb, "RynUsbClose");
     usbOpenBoard = Resolve<PFN_RynUsbOpenBoard>(m_usb, "RynUsbOpenBoard");
     usbGetBoardInfo = Resolve<PFN_RynUsbGetBoardInfo>(m_usb, "RynUsbGetBoardInfo");
+    usbSetRefreshCallback =
+        Resolve<PFN_RynUsbSetRefreshCallback>(m_usb, "RynUsbSetRefreshCallback");
+    usbSetHWStatusCallback =
+        Resolve<PFN_RynUsbSetHWStatusCallback>(m_usb, "RynUsbSetHWStatusCallback");
 }
 
 Thrown ThrownBy(const std::function<void()>& call) {

@@ -26,10 +26,14 @@ public:
     PFN_RynClose rynClose = nullptr;
     PFN_RynOpenBoard rynOpenBoard = nullptr;
     PFN_RynGetBoardInfo rynGetBoardInfo = nullptr;
+    PFN_RynSetRefreshCallback rynSetRefreshCallback = nullptr;
+    PFN_RynSetHWStatusCallback rynSetHWStatusCallback = nullptr;
     PFN_RynUsbOpen usbOpen = nullptr;
     PFN_RynUsbClose usbClose = nullptr;
     PFN_RynUsbOpenBoard usbOpenBoard = nullptr;
     PFN_RynUsbGetBoardInfo usbGetBoardInfo = nullptr;
+    PFN_RynUsbSetRefreshCallback usbSetRefreshCallback = nullptr;
+    PFN_RynUsbSetHWStatusCallback usbSetHWStatusCallback = nullptr;
 
 private:
     DriverLibraries();
