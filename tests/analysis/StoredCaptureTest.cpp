@@ -4,21 +4,18 @@
 #include "StoredCapture.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "AcquisitionFiles.h"
 #include "CapturePyramid.h"
 #include "CaptureStream.h"
+#include "ScratchDir.h"
 #include "SigmfMeta.h"
 
 namespace ryn::analysis {
 namespace {
-
-namespace fs = std::filesystem;
 
 class NullHost final : public zentrim::IAcquisitionHost {
 public:
@@ -30,16 +27,7 @@ public:
 
 class StoredCaptureTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "stored-capture-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string Path(const std::string& name) const { return m_dir.File(name); }
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
     }
@@ -74,7 +62,7 @@ protected:
         return shape.sampleBits >= 32 ? value : value & ((1u << shape.sampleBits) - 1);
     }
 
-    fs::path m_dir;
+    ryntest::ScratchDir m_dir{"stored-capture"};
 };
 
 struct ShapeCase {

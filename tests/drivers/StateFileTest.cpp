@@ -2,7 +2,6 @@
 // The state file that keeps the modules' state between programs, written and read back through
 // rynsim::SaveStateFile and rynsim::LoadStateFile: what it keeps, and the files it refuses (cut
 // short, damaged, not the ones it names) without applying anything of them.
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <sstream>
 
 #include "DriverFixture.h"
+#include "ScratchDir.h"
 
 namespace ryntest {
 namespace {
@@ -29,18 +29,6 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 class StateFileTest : public DriverTest {
 protected:
-    void SetUp() override {
-        DriverTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "rynstate-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_path = m_dir + "/state";
-    }
-    void TearDown() override {
-        DriverTest::TearDown();
-        std::filesystem::remove_all(m_dir);
-    }
-
     // Two boards with something of everything: a configuration, registers, Ryn479 ADC words,
     // Ryn427 memory in two blocks far apart, command words.
     void MakeState() {
@@ -108,8 +96,8 @@ protected:
         EXPECT_TRUE(rynsim::ReceivedCommandWords(Carrier::kPci, 0).empty());
     }
 
-    std::string m_dir;
-    std::string m_path;
+    ScratchDir m_dir{"rynstate"};
+    std::string m_path = m_dir.File("state");
 };
 
 TEST_F(StateFileTest, EverythingSavedComesBack) {

@@ -2,15 +2,13 @@
 // What every model object shares with the plain module object: the sixteen common operations reach
 // the core unchanged, a USB carrier takes every transfer over USB whatever the link, and every
 // model's close name is the one close function. New models join by adding their name to kModels.
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ModelFixture.h"
+#include "ScratchDir.h"
 
 namespace ryntest {
 namespace {
@@ -128,13 +126,12 @@ TEST_P(Family, CommonOperationsBehaveAsTheModuleCores) {
     plain->GenerateWaveform(0, 1000, 100.0f, 3.0f, plainWave.data(), 256);
     EXPECT_EQ(wave, plainWave);
     EXPECT_NE(wave, std::vector<int32_t>(64, 0));
-    const std::string name = "family-" + std::to_string(::getpid()) + "-" + GetParam();
+    const ScratchDir dir("family");
+    const std::string name = dir.File(GetParam());
     module->StoreDataToFile((name + ".txt").c_str(), wave.data(), 256, 14, nullptr);
     plain->StoreDataToFile((name + "-plain.txt").c_str(), plainWave.data(), 256, 14, nullptr);
     EXPECT_EQ(FileText(name + ".txt"), FileText(name + "-plain.txt"));
     EXPECT_FALSE(FileText(name + ".txt").empty());
-    std::remove((name + ".txt").c_str());
-    std::remove((name + "-plain.txt").c_str());
 }
 
 TEST_P(Family, OnAUsbCarrierEveryTransferGoesOverUsbWhateverTheLink) {

@@ -8,6 +8,7 @@
 #include "LastError.h"
 #include "Library.h"
 #include "MessageBox.h"
+#include "ScratchDir.h"
 #include "StderrCapture.h"
 
 using namespace ryn::platform;
@@ -40,23 +41,19 @@ namespace {
 class SearchFolders : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ryn-search-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
         for (const char* name : {"empty", "first", "second", "broken"}) {
-            std::filesystem::create_directory(m_root / name);
+            std::filesystem::create_directory(m_root.File(name));
         }
         LibraryHandle libm = LoadLibraryByName("libm.so.6");
         ASSERT_NE(libm, nullptr);
         const std::string libmPath = DirectoryOfBinary(ResolveExport(libm, "cos")) + "libm.so.6";
         UnloadLibrary(libm);
-        std::filesystem::copy_file(libmPath, m_root / "first/libRynSearch.so");
-        std::filesystem::copy_file(libmPath, m_root / "second/libRynSearch.so");
-        std::ofstream(m_root / "broken/libRynSearch.so") << "not a library";
+        std::filesystem::copy_file(libmPath, m_root.File("first/libRynSearch.so"));
+        std::filesystem::copy_file(libmPath, m_root.File("second/libRynSearch.so"));
+        std::ofstream(m_root.File("broken/libRynSearch.so")) << "not a library";
     }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
 
-    std::string Folder(const char* name) const { return (m_root / name).string() + "/"; }
+    std::string Folder(const char* name) const { return m_root.File(name) + "/"; }
     // The folder the loaded library came from, or "" when none loaded.
     static std::string LoadedFrom(LibraryHandle library) {
         if (library == nullptr) {
@@ -67,7 +64,7 @@ protected:
         return folder;
     }
 
-    std::filesystem::path m_root;
+    ryntest::ScratchDir m_root{"ryn-search"};
 };
 
 }  // namespace

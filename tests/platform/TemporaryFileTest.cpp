@@ -14,6 +14,7 @@
 #include <string>
 
 #include "LastError.h"
+#include "ScratchDir.h"
 #include "TemporaryFile.h"
 
 using namespace ryn::platform;
@@ -28,10 +29,7 @@ protected:
         if (const char* old = std::getenv("TMPDIR")) {
             m_oldTmpDir = old;
         }
-        std::string pattern = (fs::temp_directory_path() / "ryn-tmpdir-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        ::setenv("TMPDIR", m_dir.c_str(), 1);
+        ::setenv("TMPDIR", m_dir.Path().c_str(), 1);
     }
     void TearDown() override {
         if (m_oldTmpDir) {
@@ -39,16 +37,15 @@ protected:
         } else {
             ::unsetenv("TMPDIR");
         }
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
     }
 
-    std::string m_dir;
+    // Made under the temporary directory as it was before the test named its own.
+    const ryntest::ScratchDir m_dir{"ryn-tmpdir"};
     std::optional<std::string> m_oldTmpDir;
 };
 
 TEST_F(TemporaryFileTest, TheDirectoryIsTmpdirWhenItIsSetElseTmp) {
-    EXPECT_EQ(TemporaryDirectory(), m_dir);
+    EXPECT_EQ(TemporaryDirectory(), m_dir.Path());
     ::setenv("TMPDIR", "", 1);
     EXPECT_EQ(TemporaryDirectory(), "/tmp");
     ::unsetenv("TMPDIR");
@@ -60,11 +57,11 @@ TEST_F(TemporaryFileTest, EveryNewFileHasANameOfItsOwnAndTheModeAsked) {
     std::set<std::string> names;
     for (int i = 0; i < 50; ++i) {
         std::string path;
-        const int fd = CreateNewFile(m_dir, "part-", ".tmp", 0666, &path);
+        const int fd = CreateNewFile(m_dir.Path(), "part-", ".tmp", 0666, &path);
         ASSERT_GE(fd, 0) << i;
         ::close(fd);
         const std::string name = fs::path(path).filename().string();
-        EXPECT_EQ(fs::path(path).parent_path(), fs::path(m_dir));
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(m_dir.Path()));
         EXPECT_TRUE(name.starts_with("part-") && name.ends_with(".tmp")) << name;
         EXPECT_EQ(name.size(), 5u + 6u + 4u) << name;
         names.insert(path);
@@ -77,7 +74,7 @@ TEST_F(TemporaryFileTest, EveryNewFileHasANameOfItsOwnAndTheModeAsked) {
 
     std::string untouched = "unchanged";
     SetLastError(0);
-    EXPECT_EQ(CreateNewFile(m_dir + "/missing", "part-", "", 0600, &untouched), -1);
+    EXPECT_EQ(CreateNewFile(m_dir.File("missing"), "part-", "", 0600, &untouched), -1);
     EXPECT_EQ(LastError(), static_cast<uint32_t>(ENOENT));
     EXPECT_EQ(untouched, "unchanged");
 }
@@ -88,7 +85,7 @@ TEST_F(TemporaryFileTest, ATemporaryFileIsPrivateAndGoneWithItsObject) {
         TemporaryFile file("RawData-", ".tmp");
         ASSERT_TRUE(file.IsOpen());
         path = file.Path();
-        EXPECT_EQ(fs::path(path).parent_path(), fs::path(m_dir));
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(m_dir.Path()));
         EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         ASSERT_GE(std::fputs("data", file.Stream()), 0);
         ASSERT_EQ(std::fflush(file.Stream()), 0);
@@ -98,9 +95,9 @@ TEST_F(TemporaryFileTest, ATemporaryFileIsPrivateAndGoneWithItsObject) {
         EXPECT_EQ(text, "data");
     }
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_TRUE(fs::is_empty(m_dir));
+    EXPECT_TRUE(fs::is_empty(m_dir.Path()));
 
-    ::setenv("TMPDIR", (m_dir + "/missing").c_str(), 1);
+    ::setenv("TMPDIR", m_dir.File("missing").c_str(), 1);
     SetLastError(0);
     const TemporaryFile missing("RawData-", ".tmp");
     EXPECT_FALSE(missing.IsOpen());

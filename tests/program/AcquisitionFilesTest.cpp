@@ -2,10 +2,8 @@
 // The acquisition operations every page shares: channel file names, the one- and two-file
 // stores with their byte arithmetic at the edges, and a capture from the simulated module.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "AcquisitionFiles.h"
+#include "ScratchDir.h"
 #include "SimFixture.h"
 
 namespace {
@@ -262,18 +261,8 @@ std::vector<std::string> Lines(const std::string& file) {
 
 class AcquisitionOnModuleTest : public ryntest::SimFixture {
 protected:
-    void SetUp() override {
-        SimFixture::SetUp();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("zentrim-acq-" + std::to_string(::getpid()) + ".dir");
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-        SimFixture::TearDown();
-    }
-    std::filesystem::path m_dir;
+    // A dot in the folder's name: the channel's letter goes before the file's own.
+    ryntest::ScratchDir m_dir{"zentrim-acq.dir"};
 };
 
 TEST_F(AcquisitionOnModuleTest, TwoFilesInADottedFolderHoldTheChannelsMaskedTo14Bits) {
@@ -281,11 +270,11 @@ TEST_F(AcquisitionOnModuleTest, TwoFilesInADottedFolderHoldTheChannelsMaskedTo14
     rynsim::QueueWords(Carrier::kPci, 0, Link::kComport, {0xFFFFFFFF, 0x12345678, 0x0001C002});
     NullLog log;
     zentrim::FlowAcquisitionHost host(module->get(), log);
-    const zentrim::ChannelFiles files = zentrim::ChannelFileNames((m_dir / "data.txt").string());
+    const zentrim::ChannelFiles files = zentrim::ChannelFileNames(m_dir.File("data.txt"));
     EXPECT_EQ(
         zentrim::StoreTwoFiles16(host, files.a.c_str(), files.b.c_str(), kRynLinkComport, 8, 4), 0);
-    EXPECT_EQ(Lines((m_dir / "dataA.txt").string()), (std::vector<std::string>{"5752", "2"}));
-    EXPECT_EQ(Lines((m_dir / "dataB.txt").string()), (std::vector<std::string>{"4660", "1"}));
+    EXPECT_EQ(Lines(m_dir.File("dataA.txt")), (std::vector<std::string>{"5752", "2"}));
+    EXPECT_EQ(Lines(m_dir.File("dataB.txt")), (std::vector<std::string>{"4660", "1"}));
     EXPECT_EQ(log.text,
               "\r\n\r\n* Read data from the host comport ...\r\nDone.\r\n\r\n* Store data to "
               "file ...\r\nDone.\r\n\r\n* Store data to file ...\r\nDone.");

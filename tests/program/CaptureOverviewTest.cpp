@@ -5,15 +5,13 @@
 #include "CaptureOverview.h"
 
 #include "AcquisitionFiles.h"
+#include "ScratchDir.h"
 #include "StoredCapture.h"
 #include "TextLineIndex.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -163,12 +161,8 @@ TEST(CaptureOverview, ElementsAreReadAfterTheirCoding) {
 // the overview built: any range gives the values a whole parse gives, and a file written again
 // since, or a line that is not a number, is said with the file's name.
 TEST(CaptureOverview, TheWrittenTextFilesAreReadInPlace) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "capture-overview-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path dir = pattern;
-    const std::vector<std::string> names = {(dir / "dataA.txt").string(),
-                                            (dir / "dataB.txt").string()};
+    const ryntest::ScratchDir dir("capture-overview");
+    const std::vector<std::string> names = {dir.File("dataA.txt"), dir.File("dataB.txt")};
     zentrim::CaptureShape shape;
     shape.channels = 2;
     shape.elementBytes = 2;
@@ -232,7 +226,6 @@ TEST(CaptureOverview, TheWrittenTextFilesAreReadInPlace) {
     } catch (const ryn::analysis::CaptureFileError& error) {
         EXPECT_EQ(std::string(error.what()), names[1] + ": line 1: not a number");
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "CaptureStream.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "AcquisitionFiles.h"
+#include "ScratchDir.h"
 #include "SimFixture.h"
 
 namespace {
@@ -38,19 +38,13 @@ class CaptureStreamTest : public ryntest::SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "capture-stream-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
         m_module = Open();
     }
     void TearDown() override {
         m_module.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
         SimFixture::TearDown();
     }
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string Path(const std::string& name) const { return m_dir.File(name); }
 
     // Feeds the read to the sink in pieces of `piece` bytes.
     static void Feed(zentrim::CaptureSink& sink, const std::vector<uint8_t>& read, size_t piece) {
@@ -78,7 +72,7 @@ protected:
         return ReadAll(path);
     }
 
-    std::filesystem::path m_dir;
+    ryntest::ScratchDir m_dir{"capture-stream"};
     std::unique_ptr<ryntest::OpenModule> m_module;
 };
 
@@ -209,7 +203,7 @@ TEST_F(CaptureStreamTest, AFailedReadOrWriteLeavesNoFile) {
     ASSERT_GE(log.lines.size(), 3u);
     EXPECT_TRUE(log.lines[log.lines.size() - 2].starts_with("ERROR: Cannot read data:\r\n"));
     EXPECT_EQ(log.lines.back(), "3145728 of 3149824 bytes were read");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()),
                             std::filesystem::directory_iterator()),
               1);  // no file left beside the names
 

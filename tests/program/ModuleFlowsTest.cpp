@@ -2,7 +2,6 @@
 // The main window's library flows on the simulated carrier: their log lines on success and on
 // failure, what the module saw, and the read's time-out.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "ModuleFlows.h"
+#include "ScratchDir.h"
 #include "SimFixture.h"
 
 namespace {
@@ -31,18 +31,12 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         m_home = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zentrim-flow-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::filesystem::current_path(m_dir);
+        std::filesystem::current_path(m_dir.Path());
         m_module = Open();
     }
     void TearDown() override {
         m_module.reset();
         std::filesystem::current_path(m_home);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
         SimFixture::TearDown();
     }
     IFRynFPGA* Fpga() { return m_module->get(); }
@@ -50,7 +44,7 @@ protected:
     std::unique_ptr<ryntest::OpenModule> m_module;
     RecordingLog m_log;
     std::filesystem::path m_home;
-    std::string m_dir;
+    ryntest::ScratchDir m_dir{"zentrim-flow"};
 };
 
 TEST_F(ModuleFlowsTest, ConfigureFpgaClearsTheLogAndReportsItsFourLines) {

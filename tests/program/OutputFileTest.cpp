@@ -4,7 +4,6 @@
 // writes fail the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "OutputFile.h"
+#include "ScratchDir.h"
 
 namespace {
 
@@ -31,17 +31,7 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 
 class OutputFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ryn-output-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern + "/";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
-
-    std::string PathOf(const std::string& name) const { return m_dir + name; }
+    std::string PathOf(const std::string& name) const { return m_dir.File(name); }
     void WriteFile(const std::string& name, const std::string& text, fs::perms mode) const {
         std::ofstream(PathOf(name), std::ios::binary) << text;
         fs::permissions(PathOf(name), mode);
@@ -59,7 +49,7 @@ protected:
         return names;
     }
 
-    std::string m_dir;
+    ryntest::ScratchDir m_dir{"ryn-output"};
 };
 
 constexpr fs::perms kOwnerReadWriteGroupRead =

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "AcquisitionFiles.h"
+#include "ScratchDir.h"
 #include "SimFixture.h"
 
 class RecordingLog : public zentrim::ILogSink {
@@ -28,11 +28,7 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         m_home = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zentrim-page-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::filesystem::current_path(m_dir);
+        std::filesystem::current_path(m_dir.Path());
         m_generic = Open();
         m_host = std::make_unique<zentrim::FlowAcquisitionHost>(m_generic->get(), m_log);
     }
@@ -43,8 +39,6 @@ protected:
             close(object);
         }
         std::filesystem::current_path(m_home);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
         SimFixture::TearDown();
     }
 
@@ -85,5 +79,5 @@ protected:
     std::unique_ptr<zentrim::FlowAcquisitionHost> m_host;
     std::vector<std::pair<IFRynFPGA*, PFN_RynFPGAClose>> m_models;
     std::filesystem::path m_home;
-    std::string m_dir;
+    ryntest::ScratchDir m_dir{"zentrim-page"};
 };

@@ -2,7 +2,6 @@
 // The Ryn427 acquisition on the simulated module: what the module was told to play, what its
 // memory holds, what was read and stored, and the notifications around the memory write.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "IFRynModels.h"
 #include "ModuleFlows.h"
 #include "Ryn427Acquire.h"
+#include "ScratchDir.h"
 #include "SimFixture.h"
 
 namespace {
@@ -87,11 +87,7 @@ protected:
         SimFixture::SetUp();
         rynsim::SetModel(Carrier::kPci, 0, rynsim::Model::kRyn427);
         m_home = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ryn427-acquire-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::filesystem::current_path(m_dir);
+        std::filesystem::current_path(m_dir.Path());
         m_generic = Open();
         m_object = Library().Get<PFN_Ryn427Open>("Ryn427Open")(0);
         m_closer = std::make_unique<ryntest::OpenModule>(Library(), m_object);
@@ -102,8 +98,6 @@ protected:
         m_closer.reset();
         m_generic.reset();
         std::filesystem::current_path(m_home);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
         SimFixture::TearDown();
     }
 
@@ -126,7 +120,7 @@ protected:
     }
 
     std::filesystem::path m_home;
-    std::string m_dir;
+    ryntest::ScratchDir m_dir{"ryn427-acquire"};
     std::unique_ptr<ryntest::OpenModule> m_generic;
     IFRyn427* m_object = nullptr;
     std::unique_ptr<ryntest::OpenModule> m_closer;

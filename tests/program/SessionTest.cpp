@@ -4,18 +4,17 @@
 #include "Session.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "SimFixture.h"
 
 using rynsim::Carrier;
@@ -217,14 +216,13 @@ TEST_F(SessionTest, AConfigurationOfAModuleThatNeverAnswersEndsWithTheTimeOut) {
     rynsim::LinkFault silent;
     silent.neverAnswers = true;
     rynsim::SetLinkFault(Carrier::kPci, 0, Link::kComport, silent);
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("session-" + std::to_string(::getpid()) + ".app");
+    const ryntest::ScratchDir dir("session");
+    const std::string file = dir.File("design.app");
     std::ofstream(file, std::ios::binary) << std::string("\xBC\xBC\xBC\xBC\x01\x02", 6);
     m_session->SetReadTimeout({200, 1});
     const uint32_t timeoutBefore = m_session->Generic()->GetTimeout();
-    const ActionResult result = m_session->Run(
-        [&](ActionContext& context) { return context.ConfigureFpga(file.string(), false); });
-    std::filesystem::remove(file);
+    const ActionResult result =
+        m_session->Run([&](ActionContext& context) { return context.ConfigureFpga(file, false); });
     EXPECT_EQ(result.status, 1);
     ASSERT_TRUE(result.record.has_value());
     EXPECT_EQ(result.record->nCode, 0x000C000Au);

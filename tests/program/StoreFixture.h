@@ -5,29 +5,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "RegistryStore.h"
+#include "ScratchDir.h"
 
 class StoreFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zentrim-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_file = m_dir + "/RYN7712.reg";
-        ::setenv(zentrim::kRegistryFileVariable, m_file.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv(zentrim::kRegistryFileVariable);
-        std::error_code ignored;
-        std::filesystem::permissions(m_file, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { ::setenv(zentrim::kRegistryFileVariable, m_file.c_str(), 1); }
+    void TearDown() override { ::unsetenv(zentrim::kRegistryFileVariable); }
 
     void WriteStore(const std::string& text) const {
         std::ofstream(m_file, std::ios::binary | std::ios::trunc) << text;
@@ -38,6 +26,6 @@ protected:
     }
     std::string StoreText() const { return ReadFile(m_file); }
 
-    std::string m_dir;
-    std::string m_file;
+    ryntest::ScratchDir m_dir{"zentrim-store"};
+    std::string m_file = m_dir.File("RYN7712.reg");
 };

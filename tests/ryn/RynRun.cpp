@@ -10,24 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 extern char** environ;
 
 namespace ryntest {
 
-RynBench::RynBench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ryntest-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_dir = pattern;
+RynBench::RynBench() : m_dir("ryntest") {
     rynsim::ResetWorld();
-}
-
-RynBench::~RynBench() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
 }
 
 void RynBench::WriteConfig(const std::string& text) {
@@ -95,7 +84,8 @@ int RynBench::Start(const std::vector<std::string>& args) const {
     if (pid == 0) {
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (o < 0 || e < 0 || chdir(m_dir.c_str()) != 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) {
+        if (o < 0 || e < 0 || chdir(m_dir.Path().c_str()) != 0 || dup2(o, 1) < 0 ||
+            dup2(e, 2) < 0) {
             _exit(127);
         }
         exec.Run();
@@ -108,7 +98,7 @@ RynResult RynBench::RunOnTerminal(const std::vector<std::string>& args) const {
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        if (chdir(m_dir.c_str()) != 0) {
+        if (chdir(m_dir.Path().c_str()) != 0) {
             _exit(127);
         }
         exec.Run();

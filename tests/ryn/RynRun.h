@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RynSim.h"
+#include "ScratchDir.h"
 
 namespace ryntest {
 
@@ -20,12 +21,11 @@ struct RynResult {
 class RynBench {
 public:
     RynBench();
-    ~RynBench();
     RynBench(const RynBench&) = delete;
     RynBench& operator=(const RynBench&) = delete;
 
-    const std::string& Dir() const { return m_dir; }
-    std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
+    const std::string& Dir() const { return m_dir.Path(); }
+    std::string PathOf(const std::string& name) const { return m_dir.File(name); }
     std::string StatePath() const { return PathOf("sim.state"); }
 
     // The simulator configuration every run reads (RYNSIM_CONFIG).
@@ -50,7 +50,7 @@ private:
     struct Exec;
     Exec Prepare(const std::vector<std::string>& args) const;
 
-    std::string m_dir;
+    ScratchDir m_dir;
 };
 
 }  // namespace ryntest

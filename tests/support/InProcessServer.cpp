@@ -5,19 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace ryntest {
 
 InProcessServer::InProcessServer(
-    const std::function<void(InProcessServer&, rynserver::ServerOptions&)>& adjust) {
-    char pattern[] = "/tmp/ryn-server-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("cannot make a scratch folder");
-    }
-    m_strDir = pattern;
+    const std::function<void(InProcessServer&, rynserver::ServerOptions&)>& adjust)
+    : m_dir("ryn-server-test") {
     m_strTokenFile = WriteToken("token", "test-token-0123456789");
     rynserver::ServerOptions options;
     options.listen = "127.0.0.1:0";
@@ -38,13 +32,11 @@ InProcessServer::~InProcessServer() {
     ::unsetenv("RYN_REMOTE");
     ::unsetenv("RYN_REMOTE_TOKEN_FILE");
     m_pServer.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_strDir, ignored);
 }
 
 std::string InProcessServer::WriteToken(const std::string& name, const std::string& token,
                                         unsigned mode) const {
-    const std::string path = m_strDir + "/" + name;
+    const std::string path = m_dir.File(name);
     {
         std::ofstream out(path, std::ios::trunc);
         out << token << "\n";

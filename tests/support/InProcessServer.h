@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RemoteServer.h"
+#include "ScratchDir.h"
 
 namespace ryntest {
 
@@ -26,7 +27,7 @@ public:
 
     std::string Address() const { return "127.0.0.1:" + std::to_string(m_pServer->Port()); }
     const std::string& TokenFile() const { return m_strTokenFile; }
-    const std::string& Dir() const { return m_strDir; }
+    const std::string& Dir() const { return m_dir.Path(); }
     // Writes a token file of mode 0600 (or the given mode) in the server's scratch folder.
     std::string WriteToken(const std::string& name, const std::string& token,
                            unsigned mode = 0600) const;
@@ -35,7 +36,7 @@ public:
     rynserver::RemoteServer& Server() { return *m_pServer; }
 
 private:
-    std::string m_strDir;
+    ScratchDir m_dir;
     std::string m_strTokenFile;
     mutable std::mutex m_csLog;
     std::vector<std::string> m_log;

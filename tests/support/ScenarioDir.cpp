@@ -2,18 +2,12 @@
 #include "ScenarioDir.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace ryntest {
 
 namespace fs = std::filesystem;
 
-ScenarioDir::ScenarioDir() {
-    std::string pattern = (fs::temp_directory_path() / "ryn-scenario-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a scenario directory");
-    }
-    m_sPath = pattern + "/";
+ScenarioDir::ScenarioDir() : m_dir("ryn-scenario"), m_sPath(m_dir.Path() + "/") {
     fs::create_directories(DriverDir());
 }
 
@@ -22,8 +16,6 @@ ScenarioDir::~ScenarioDir() {
         m_pLibrary->Close(nullptr);
     }
     m_pLibrary.reset();
-    std::error_code ignored;
-    fs::remove_all(m_sPath, ignored);
 }
 
 void ScenarioDir::AddBuilt(const std::string& builtName, const std::string& asName) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ModuleLibrary.h"
+#include "ScratchDir.h"
 
 namespace ryntest {
 
@@ -28,6 +29,7 @@ public:
     const std::string& Path() const { return m_sPath; }
 
 private:
+    ScratchDir m_dir;
     std::string m_sPath;
     std::unique_ptr<ModuleLibrary> m_pLibrary;
 };

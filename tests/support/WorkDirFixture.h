@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "SimFixture.h"
 #include "Thrown.h"
 
@@ -23,15 +23,10 @@ protected:
     void SetUp() override {
         SimFixture::SetUp();
         m_sHome = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "ryn-work-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_sDir = pattern;
-        std::filesystem::current_path(m_sDir);
+        std::filesystem::current_path(m_dir.Path());
     }
     void TearDown() override {
         std::filesystem::current_path(m_sHome);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_sDir, ignored);
         SimFixture::TearDown();
     }
 
@@ -45,7 +40,7 @@ protected:
 
 private:
     std::filesystem::path m_sHome;
-    std::filesystem::path m_sDir;
+    ScratchDir m_dir{"ryn-work"};
 };
 
 }  // namespace ryntest
