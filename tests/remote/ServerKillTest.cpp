@@ -70,7 +70,7 @@ TEST(RemoteServerGone, TheCaptureReadEndsWithTheBoardGoneRecord) {
                 });
             });
             ASSERT_TRUE(WaitFor([&] { return reads >= 3; })) << "the capture did not flow";
-            server.Signal(c.signal);
+            ASSERT_TRUE(server.Signal(c.signal)) << "the server did not take the signal";
             // Five seconds of keep-alive, and some for a busy machine.
             ASSERT_EQ(capture.wait_for(8s), std::future_status::ready)
                 << "the read outlived the server";

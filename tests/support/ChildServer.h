@@ -20,9 +20,11 @@ public:
     ChildServer(const ChildServer&) = delete;
     ChildServer& operator=(const ChildServer&) = delete;
 
-    void Signal(int signal) const;
-    // Whether it has said that it listens.
-    bool Listening() const;
+    // Sends the signal and waits, a bounded time, until the server has stopped or ended; false
+    // when it has not.
+    bool Signal(int signal);
+    // Whether it has said that it listens, and where: Address() is known from then on.
+    bool Listening();
     const std::string& Address() const { return m_strAddress; }
     // Kills it (a stopped one too) and waits for it.
     void Kill();

@@ -295,7 +295,13 @@ private slots:
     // A server killed (its socket closes) or stopped (only the keep-alive finds it) while the
     // window is idle: Reset and an acquisition end, in bounded time, with the lines that a local
     // board that has gone gives, and the window stays usable and closes.
+    void aServerThatGoesWhileIdleFailsTheNextActionAsABoardThatHasGone_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("killed: its socket closes") << int{SIGKILL};
+        QTest::newRow("stopped: only the keep-alive finds it") << int{SIGSTOP};
+    }
     void aServerThatGoesWhileIdleFailsTheNextActionAsABoardThatHasGone() {
+        QFETCH(int, signal);
         FreshWorld();
         Start(Board::kLocal);
         if (QTest::currentTestFailed()) {
@@ -312,40 +318,32 @@ private slots:
         QVERIFY2(goneAcquire.endsWith("\r\nERROR: Failed to acquire data"),
                  qPrintable(goneAcquire));
 
-        const struct {
-            int signal;
-            const char* what;
-        } cases[] = {{SIGKILL, "killed"}, {SIGSTOP, "stopped"}};
-        for (const auto& c : cases) {
-            ryntest::InProcessServer scratch;  // its token, in the environment, for the child
-            ryntest::ChildServer server(scratch);
-            QTRY_VERIFY2_WITH_TIMEOUT(server.Listening(), "the server did not start", 10000);
-            qputenv("RYN_REMOTE", server.Address().c_str());
-            EnterFolder(c.what);
-            StartWindow();  // the environment names the child server
-            if (QTest::currentTestFailed()) {
-                return;
-            }
-            ClickReset();
-            QVERIFY2(Log().endsWith("\r\nDone"), qPrintable(Log()));
-
-            server.Signal(c.signal);
-            // Five seconds of keep-alive, and more for a busy machine.
-            ClickReset(20000);
-            QCOMPARE(Log(), goneReset);
-            ClickPage(IDC_ACQUIRE_DATA, 20000);
-            QCOMPARE(Log(), goneAcquire);
-            QVERIFY2(!QFile::exists("dataA.txt"), c.what);
-            // Usable: every action is offered again, and the window closes.
-            QVERIFY(PageControl(IDC_ACQUIRE_DATA)->isEnabled());
-            QVERIFY(FindControl<QAbstractButton>(m_window.get(), IDC_RESET)->isEnabled());
-            m_window->show();
-            QTest::mouseClick(FindControl<QAbstractButton>(m_window.get(), IDCANCEL),
-                              Qt::LeftButton);
-            QVERIFY2(m_window->isHidden(), c.what);
-            Stop();
-            server.Kill();
+        ryntest::InProcessServer scratch;  // its token, in the environment, for the child
+        ryntest::ChildServer server(scratch);
+        QTRY_VERIFY2_WITH_TIMEOUT(server.Listening(), "the server did not start", 10000);
+        qputenv("RYN_REMOTE", server.Address().c_str());
+        const QString folder = EnterFolder("server");
+        StartWindow();  // the environment names the child server
+        if (QTest::currentTestFailed()) {
+            return;
         }
+        ClickReset();
+        QVERIFY2(Log().endsWith("\r\nDone"), qPrintable(Log()));
+
+        QVERIFY2(server.Signal(signal), "the server did not take the signal");
+        // Five seconds of keep-alive, and more for a busy machine.
+        ClickReset(20000);
+        QCOMPARE(Log(), goneReset);
+        ClickPage(IDC_ACQUIRE_DATA, 20000);
+        QCOMPARE(Log(), goneAcquire);
+        QVERIFY(!QFile::exists(folder + "/dataA.txt"));
+        // Usable: every action is offered again, and the window closes.
+        QVERIFY(PageControl(IDC_ACQUIRE_DATA)->isEnabled());
+        QVERIFY(FindControl<QAbstractButton>(m_window.get(), IDC_RESET)->isEnabled());
+        m_window->show();
+        QTest::mouseClick(FindControl<QAbstractButton>(m_window.get(), IDCANCEL), Qt::LeftButton);
+        QVERIFY(m_window->isHidden());
+        Stop();
     }
 };
 
