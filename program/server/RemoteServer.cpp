@@ -57,6 +57,9 @@ RemoteServer::RemoteServer(ServerOptions options)
     ryn::remote::KeepFreedMemory();
     m_pService = std::make_unique<CarrierService>(options.tokenFile, m_fnLog);
     grpc::ServerBuilder builder;
+    // A port that another server holds is refused: shared, the system would hand each client to
+    // either server, and a client could land on boards that are not the ones it was pointed at.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     builder.AddListeningPort(endpoint->Text(), credentials, &m_nPort);
     builder.RegisterService(m_pService.get());
     builder.SetMaxReceiveMessageSize(ryn::remote::kMaxMessageBytes);

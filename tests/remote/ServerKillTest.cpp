@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A server that dies in the middle of a capture: the client's read ends with the record of a board
 // that has gone, nothing waits for ever, and the next open says clearly that there is no server.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <fstream>
+#include <functional>
 #include <future>
-#include <sstream>
+#include <thread>
 
+#include "ChildServer.h"
 #include "IFRynFPGA.h"
 #include "InProcessServer.h"
 #include "ModuleLibrary.h"
@@ -21,68 +16,12 @@
 #include "StderrCapture.h"
 #include "Thrown.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
+using ryntest::ChildServer;
 
 constexpr uint32_t kBoardGone = 0x000B0003;
-
-// A port that was free a moment ago, for a server in another process.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// ryn-server in a process of its own, on a simulated Ryn412 that holds a configuration.
-class ChildServer {
-public:
-    explicit ChildServer(const ryntest::InProcessServer& scratch) {
-        const std::string config =
-            scratch.WriteToken("sim.conf", "[pci 0]\nmodel = Ryn412\nconfigured = yes");
-        m_strLog = scratch.TokenFile() + ".log";
-        m_strAddress = "127.0.0.1:" + std::to_string(FreePort());
-        const std::string program = ryntest::BinaryDir() + "ryn-server";
-        const std::string command = "RYNSIM_STATE=off RYNSIM_CONFIG=" + config + " exec " +
-                                    program + " --listen " + m_strAddress + " --token-file " +
-                                    scratch.TokenFile() + " 2>" + m_strLog;
-        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-        ::posix_spawn(&m_nPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
-    }
-    ~ChildServer() { Kill(); }
-
-    void Signal(int signal) const { ::kill(m_nPid, signal); }
-
-    bool Listening() const { return ReadFile(m_strLog).find("listening") != std::string::npos; }
-    const std::string& Address() const { return m_strAddress; }
-    void Kill() {
-        if (m_nPid > 0) {
-            ::kill(m_nPid, SIGKILL);
-            ::waitpid(m_nPid, nullptr, 0);
-            m_nPid = -1;
-        }
-    }
-
-private:
-    pid_t m_nPid = -1;
-    std::string m_strLog;
-    std::string m_strAddress;
-};
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -131,7 +70,7 @@ TEST(RemoteServerGone, TheCaptureReadEndsWithTheBoardGoneRecord) {
                 });
             });
             ASSERT_TRUE(WaitFor([&] { return reads >= 3; })) << "the capture did not flow";
-            server.Signal(c.signal);
+            ASSERT_TRUE(server.Signal(c.signal)) << "the server did not take the signal";
             // Five seconds of keep-alive, and some for a busy machine.
             ASSERT_EQ(capture.wait_for(8s), std::future_status::ready)
                 << "the read outlived the server";

@@ -9,7 +9,7 @@ TEST(RynServerProgram, RefusesToStartWithItsReasonAndStatus) {
     const struct {
         std::string arguments;
         int status;
-        const char* said;
+        std::string said;
     } cases[] = {
         {"", 2, "ryn-server: --token-file is required"},
         {"--token-file " + token + " --verbose", 2, "ryn-server: The following argument"},
@@ -17,6 +17,9 @@ TEST(RynServerProgram, RefusesToStartWithItsReasonAndStatus) {
         {"--listen 0.0.0.0:7712 --token-file " + token, 1, "outside loopback the server needs TLS"},
         {"--listen 127.0.0.1:7712 --token-file " + token + " --tls-key " + token, 1,
          "TLS needs both --tls-cert and --tls-key"},
+        // The in-process server's port: never shared with a second server.
+        {"--listen " + scratch.Address() + " --token-file " + token, 1,
+         "cannot listen on " + scratch.Address()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
