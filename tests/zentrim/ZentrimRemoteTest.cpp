@@ -100,7 +100,7 @@ private:
     std::unique_ptr<CRemoteTestWindow> m_window;
     std::string m_startErrors;  // standard error while the window started
 
-    QString Log() const { return QString::fromStdString(m_window->LogText()); }
+    QString Log() const { return QString::fromStdString(m_window->ActionHost()->LogText()); }
     template <typename T = QAbstractButton>
     T* PageControl(int id) const {
         T* control = FindControl<T>(m_window->Page(0), id);
