@@ -4,9 +4,13 @@
 // board query (a single call to the server), a register word's round trip (the read command
 // written, the answer word read), a capture of 256 MiB read in the 1 MiB blocks that ryn reads, and
 // a 64 MiB configuration from a raw file.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IFRynFPGA.h"
@@ -90,6 +95,59 @@ void BM_RegisterRoundTrip(benchmark::State& state) {
     }
     library.Close(nullptr);
 }
+// The machine's floor under any call across loopback: four bytes each way between two threads over
+// a TCP connection, each side blocked until the other's bytes arrive. Every call through the server
+// costs at least this, whatever carries it.
+void BM_LoopbackSocketRoundTrip(benchmark::State& state) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener);
+        state.SkipWithError("no loopback socket");
+        return;
+    }
+    const auto noDelay = [](int fd) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    };
+    std::thread answering([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        noDelay(peer);
+        char word[4];
+        while (::recv(peer, word, sizeof word, MSG_WAITALL) == sizeof word &&
+               ::send(peer, word, sizeof word, 0) == sizeof word) {
+        }
+        ::close(peer);
+    });
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        noDelay(client);
+        char word[4] = {1, 2, 3, 4};
+        for (auto _ : state) {
+            if (::send(client, word, sizeof word, 0) != sizeof word ||
+                ::recv(client, word, sizeof word, MSG_WAITALL) != sizeof word) {
+                state.SkipWithError("the connection broke");
+                break;
+            }
+        }
+    } else {
+        state.SkipWithError("no connection");
+    }
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+    ::shutdown(listener, SHUT_RDWR);  // an accept still waiting, had the connect failed
+    answering.join();
+    ::close(listener);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("socket alone");
+}
+BENCHMARK(BM_LoopbackSocketRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // gRPC's own floor for a call on an open stream: one empty message each way, to a service that
 // answers at once, over a channel set up as the network driver's is. A register word's round trip
 // through the server is two such calls.
