@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DriverFixture.h"
+#include "HeldCallback.h"
 #include "ScenarioDir.h"
 
 namespace ryntest {
@@ -164,19 +165,7 @@ TEST_P(NotificationTest, ANullFunctionClearsAndANewOneReplaces) {
     EXPECT_EQ(calls[0].context, &second);
 }
 
-// A status callback that holds its call until released, bounded so that nothing hangs.
-struct HeldCallback {
-    std::promise<void> entered;
-    std::shared_future<void> release;
-    std::atomic<int> calls{0};
-
-    static void Hold(uint32_t, void* context) {
-        auto* held = static_cast<HeldCallback*>(context);
-        ++held->calls;
-        held->entered.set_value();
-        held->release.wait_for(5s);
-    }
-};
+using ryntest::HeldCallback;
 
 TEST_P(NotificationTest, ClearingWaitsForACallRunningOnAnotherThread) {
     std::promise<void> release;

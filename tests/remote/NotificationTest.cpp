@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DriverSearch.h"
+#include "HeldCallback.h"
 #include "Library.h"
 #include "RemoteCarrier.h"
 #include "RemoteFixture.h"
@@ -257,20 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Carriers, RemoteNotification, ::testing::ValuesIn(kDriv
 
 using RemoteNotificationLifetime = ryntest::RemoteFixture;
 
-// A status callback that holds its call until released, bounded so that nothing hangs.
-struct HeldCallback {
-    std::promise<void> entered;
-    std::shared_future<void> release;
-    std::atomic<int> calls{0};
-
-    static void Hold(uint32_t, void* context) {
-        auto* held = static_cast<HeldCallback*>(context);
-        if (++held->calls == 1) {
-            held->entered.set_value();
-        }
-        held->release.wait_for(5s);
-    }
-};
+using ryntest::HeldCallback;
 
 TEST_F(RemoteNotificationLifetime, TakingTheClientsCallbackBackWaitsForItsRunningCall) {
     Inbox inbox;
