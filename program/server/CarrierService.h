@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The carrier board operations served to network drivers: the token check at a driver open, the
-// sessions, which process owns which board, and each operation run on the driver beside the
-// boards.
+// sessions and their end, which process owns which board, the calls that carry the operations
+// and the notices; the operations themselves run in BoardOperations.
 #pragma once
 
 #include <functional>
