@@ -149,6 +149,10 @@ void RemoteCarrier::Watch() {
     const grpc::Status status = reader->Finish();
     if (!m_bClosing) {
         m_bLost = true;
+        // A server that ended the session cleanly still answers the calls it cancelled for it.
+        if (!status.ok()) {
+            CancelBusyExchanges();
+        }
         std::fprintf(stderr, "%s: server %s: connection lost: %s\n", m_szDriverName,
                      m_strServer.c_str(), status.error_message().c_str());
     }
@@ -164,6 +168,7 @@ Call RemoteCarrier::NewCall(Operation operation, uint32_t index) const {
 
 void RemoteCarrier::Check(const grpc::Status& status, const Reply& reply) {
     if (!status.ok()) {
+        m_bLost = true;  // every later call of this open fails the same way, at once
         RYN_RAISE(kErrBoardGone);
     }
     if (reply.has_error()) {
@@ -184,12 +189,25 @@ std::unique_ptr<RemoteCarrier::Exchange> RemoteCarrier::TakeExchange() {
         if (!m_idleExchanges.empty()) {
             std::unique_ptr<Exchange> exchange = std::move(m_idleExchanges.back());
             m_idleExchanges.pop_back();
+            m_busyExchanges.insert(exchange.get());
             return exchange;
         }
     }
     auto exchange = std::make_unique<Exchange>();
+    {
+        // Counted before the stream starts: starting it may already wait for a connection.
+        std::lock_guard lock(m_csExchanges);
+        m_busyExchanges.insert(exchange.get());
+    }
     exchange->stream = m_pStub->Exchange(&exchange->context);
     return exchange;
+}
+
+void RemoteCarrier::CancelBusyExchanges() {
+    std::lock_guard lock(m_csExchanges);
+    for (Exchange* exchange : m_busyExchanges) {
+        exchange->context.TryCancel();
+    }
 }
 
 Reply RemoteCarrier::Exchanged(const Call& call) {
@@ -198,15 +216,20 @@ Reply RemoteCarrier::Exchanged(const Call& call) {
     }
     std::unique_ptr<Exchange> exchange = TakeExchange();
     Reply reply;
-    if (!exchange->stream->Write(call) || !exchange->stream->Read(&reply)) {
+    const bool answered = exchange->stream->Write(call) && exchange->stream->Read(&reply);
+    {
+        std::lock_guard lock(m_csExchanges);
+        m_busyExchanges.erase(exchange.get());
+        if (answered) {
+            m_idleExchanges.push_back(std::move(exchange));
+        }
+    }
+    if (!answered) {
         // The server has gone or ended the session; whatever it said, the board is gone.
         exchange->context.TryCancel();
         (void)exchange->stream->Finish();
+        m_bLost = true;
         RYN_RAISE(kErrBoardGone);
-    }
-    {
-        std::lock_guard lock(m_csExchanges);
-        m_idleExchanges.push_back(std::move(exchange));
     }
     Check(grpc::Status::OK, reply);
     return reply;
@@ -305,7 +328,8 @@ void RemoteCarrier::ReadInto(const Call& call, uint8_t* into, uint32_t bytes) {
     if (bytes <= kBlockBytes) {
         const Reply reply = Exchanged(call);
         if (reply.data().size() != bytes) {
-            RYN_RAISE(kErrBoardGone);  // a server that answers with another size is not believed
+            m_bLost = true;  // a server that answers with another size is not believed
+            RYN_RAISE(kErrBoardGone);
         }
         std::memcpy(into, reply.data().data(), bytes);
         return;
@@ -338,7 +362,8 @@ void RemoteCarrier::ReadInto(const Call& call, uint8_t* into, uint32_t bytes) {
     }
     Check(reader->Finish(), failure);
     if (filled != bytes) {
-        RYN_RAISE(kErrBoardGone);  // the stream ended early: the server went meanwhile
+        m_bLost = true;  // the stream ended early: the server went meanwhile
+        RYN_RAISE(kErrBoardGone);
     }
 }
 

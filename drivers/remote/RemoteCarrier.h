@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ private:
     // else a new one. A stream that fails is dropped, and the call gets the board-gone record.
     Reply Exchanged(const Call& call);
     std::unique_ptr<Exchange> TakeExchange();
+    void CancelBusyExchanges();
     void EndExchanges();
     void ReadInto(const Call& call, uint8_t* into, uint32_t bytes);
     // One message when the data fits in a block, else a stream of blocks.
@@ -110,6 +112,9 @@ private:
 
     std::mutex m_csExchanges;
     std::vector<std::unique_ptr<Exchange>> m_idleExchanges;
+    // Exchanges with a call on them, cancelled when the connection is found gone: a call that
+    // began as it went may be waiting for a new connection to a server that never answers.
+    std::set<Exchange*> m_busyExchanges;
 
     std::mutex m_csObjects;
     std::map<RynTransfer*, std::unique_ptr<Transfer>> m_transfers;
