@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "DriverIdentity.h"
 #include "DriverPort.h"
 #include "RynDrvApi.h"
 #include "RynErrorCodes.h"
@@ -137,21 +138,19 @@ RYN_API int RynGetBoardCount() {
 }
 
 RYN_API uint32_t RynGetDLLVer() {
-    return 0x00010000;
+    return ryn::driver::kDllVersion;
 }
 RYN_API uint32_t RynGetDLLBuildNo() {
-    return 1;
+    return ryn::driver::kDllBuild;
 }
 RYN_API intptr_t RynGetError(uint32_t code) {
-    RYNExc record{};
-    record.nCode = code;
-    return reinterpret_cast<intptr_t>(GetErrorText(record));
+    return ryn::driver::ErrorText(code);
 }
 RYN_API void* RynGetFactory() {
     return nullptr;
 }
 RYN_API uint32_t RynGetPluginVersion() {
-    return 0x00010000;
+    return ryn::driver::kPluginVersion;
 }
 // Kept in the simulated world, where rynsim::RaiseRefresh and RaiseHWStatus find them.
 RYN_API void RynSetRefreshCallback(RynRefreshCallback fn, void* context) {

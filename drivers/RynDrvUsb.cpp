@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "DriverIdentity.h"
 #include "DriverPort.h"
 #include "RynDrvApi.h"
 #include "RynErrorCodes.h"
@@ -95,9 +96,7 @@ RYN_API int RynUsbGetBoardInfo(uint32_t index, void* info) {
 }
 
 RYN_API intptr_t RynUsbGetError(uint32_t code) {
-    RYNExc record{};
-    record.nCode = code;
-    return reinterpret_cast<intptr_t>(GetErrorText(record));
+    return ryn::driver::ErrorText(code);
 }
 // Kept in the simulated world, where rynsim::RaiseRefresh and RaiseHWStatus find them.
 RYN_API void RynUsbSetRefreshCallback(RynRefreshCallback fn, void* context) {
@@ -107,7 +106,7 @@ RYN_API void RynUsbSetHWStatusCallback(RynHWStatusCallback fn, void* context) {
     rynsim::SetHWStatusCallback(rynsim::Carrier::kUsb, fn, context);
 }
 RYN_API uint32_t RynUsbGetDLLVer() {
-    return 0x00010000;
+    return ryn::driver::kDllVersion;
 }
 
 }  // extern "C"

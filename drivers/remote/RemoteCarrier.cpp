@@ -467,30 +467,30 @@ RemoteCarrier::Transfer* RemoteCarrier::FindTransfer(RynTransfer* handle) {
     return found->second.get();
 }
 
-void RemoteCarrier::TransferRead(uint32_t index, RynTransfer* handle, uint32_t offset,
-                                 uint32_t bytes) {
+std::pair<Call, uint8_t*> RemoteCarrier::TransferPart(Operation operation, uint32_t index,
+                                                      RynTransfer* handle, uint32_t offset,
+                                                      uint32_t bytes) {
     const Transfer* transfer = FindTransfer(handle);
     if (offset > transfer->bytes || bytes > transfer->bytes - offset) {
         RYN_RAISE(ryn::kErrDriverParameter);
     }
-    Call call = NewCall(TRANSFER_READ, index);
+    Call call = NewCall(operation, index);
     call.set_handle(transfer->id);
     call.set_offset(offset);
     call.set_bytes(bytes);
-    ReadInto(call, transfer->buffer + offset, bytes);
+    return {std::move(call), transfer->buffer + offset};
+}
+
+void RemoteCarrier::TransferRead(uint32_t index, RynTransfer* handle, uint32_t offset,
+                                 uint32_t bytes) {
+    auto [call, at] = TransferPart(TRANSFER_READ, index, handle, offset, bytes);
+    ReadInto(call, at, bytes);
 }
 
 void RemoteCarrier::TransferWrite(uint32_t index, RynTransfer* handle, uint32_t offset,
                                   uint32_t bytes) {
-    const Transfer* transfer = FindTransfer(handle);
-    if (offset > transfer->bytes || bytes > transfer->bytes - offset) {
-        RYN_RAISE(ryn::kErrDriverParameter);
-    }
-    Call call = NewCall(TRANSFER_WRITE, index);
-    call.set_handle(transfer->id);
-    call.set_offset(offset);
-    call.set_bytes(bytes);
-    SendWrite(call, transfer->buffer + offset, bytes);
+    auto [call, at] = TransferPart(TRANSFER_WRITE, index, handle, offset, bytes);
+    SendWrite(call, at, bytes);
 }
 
 void RemoteCarrier::CloseTransfer(uint32_t index, RynTransfer* handle) {

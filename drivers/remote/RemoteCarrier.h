@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RynDrvApi.h"
@@ -93,6 +94,10 @@ private:
     void Check(const grpc::Status& status, const Reply& reply);
     void Watch();
     Transfer* FindTransfer(RynTransfer* handle);
+    // The call of a transfer's read or write of `bytes` at `offset`, and where those bytes sit
+    // in the caller's buffer; a part outside the transfer is refused.
+    std::pair<Call, uint8_t*> TransferPart(Operation operation, uint32_t index, RynTransfer* handle,
+                                           uint32_t offset, uint32_t bytes);
 
     const Carrier m_eCarrier;
     const char* const m_szDriverName;

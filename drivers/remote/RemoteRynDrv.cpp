@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "DriverIdentity.h"
 #include "RemoteCarrier.h"
 #include "RynErrorCodes.h"
 
@@ -139,21 +140,19 @@ RYN_API int RynGetBoardCount() {
 }
 
 RYN_API uint32_t RynGetDLLVer() {
-    return 0x00010000;
+    return ryn::driver::kDllVersion;
 }
 RYN_API uint32_t RynGetDLLBuildNo() {
-    return 1;
+    return ryn::driver::kDllBuild;
 }
 RYN_API intptr_t RynGetError(uint32_t code) {
-    RYNExc record{};
-    record.nCode = code;
-    return reinterpret_cast<intptr_t>(GetErrorText(record));
+    return ryn::driver::ErrorText(code);
 }
 RYN_API void* RynGetFactory() {
     return nullptr;
 }
 RYN_API uint32_t RynGetPluginVersion() {
-    return 0x00010000;
+    return ryn::driver::kPluginVersion;
 }
 RYN_API void RynSetRefreshCallback(RynRefreshCallback fn, void* context) {
     TheCarrier().SetRefreshCallback(fn, context);

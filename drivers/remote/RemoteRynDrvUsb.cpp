@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "DriverIdentity.h"
 #include "RemoteCarrier.h"
 #include "RynErrorCodes.h"
 
@@ -93,9 +94,7 @@ RYN_API int RynUsbGetBoardInfo(uint32_t index, void* info) {
 }
 
 RYN_API intptr_t RynUsbGetError(uint32_t code) {
-    RYNExc record{};
-    record.nCode = code;
-    return reinterpret_cast<intptr_t>(GetErrorText(record));
+    return ryn::driver::ErrorText(code);
 }
 RYN_API void RynUsbSetRefreshCallback(RynRefreshCallback fn, void* context) {
     TheCarrier().SetRefreshCallback(fn, context);
@@ -104,7 +103,7 @@ RYN_API void RynUsbSetHWStatusCallback(RynHWStatusCallback fn, void* context) {
     TheCarrier().SetStatusCallback(fn, context);
 }
 RYN_API uint32_t RynUsbGetDLLVer() {
-    return 0x00010000;
+    return ryn::driver::kDllVersion;
 }
 
 }  // extern "C"
