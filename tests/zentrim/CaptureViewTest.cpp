@@ -34,6 +34,7 @@
 #include "ModelTable.h"
 #include "ModuleLibrary.h"
 #include "PageControls.h"
+#include "PageTestWindow.h"
 #include "RynSim.h"
 #include "SpectrumPlot.h"
 #include "TimePlot.h"
@@ -409,18 +410,13 @@ class CaptureWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CPageTestPlace> m_place;
     std::unique_ptr<CViewWindow> m_window;
-    QString m_home;
 
-    QString Path(const QString& name) const { return m_dir->path() + "/" + name; }
+    QString Path(const QString& name) const { return m_place->Path(name); }
     template <typename T = QWidget>
     T* Control(int id) const {
-        T* control = FindControl<T>(m_window->Ryn412(), id);
-        if (control == nullptr) {
-            qFatal("no control %d", id);
-        }
-        return control;
+        return PageControl<T>(m_window->Ryn412(), id);
     }
     void Click(int id) {
         QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton);
@@ -429,15 +425,11 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_place = std::make_unique<CPageTestPlace>();
         QFile store(Path("RYN7712.reg"));
         QVERIFY(store.open(QIODevice::WriteOnly));
         store.write("Windows Registry Editor Version 5.00\n\n");
         store.close();
-        qputenv("ZENTRIM_REGISTRY", Path("RYN7712.reg").toUtf8());
-        m_home = QDir::currentPath();
-        QDir::setCurrent(m_dir->path());
         rynsim::ResetWorld();
         rynsim::SetFreshModulesConfigured(true);
         rynsim::SetModel(rynsim::Carrier::kPci, 0, rynsim::Model::kRyn412);
@@ -448,9 +440,7 @@ private slots:
     void cleanup() {
         m_window.reset();
         ryntest::BuiltLibrary().Close(nullptr);
-        QDir::setCurrent(m_home);
-        qunsetenv("ZENTRIM_REGISTRY");
-        m_dir.reset();
+        m_place.reset();
     }
 
     // Both channels: the view comes forward with the two files and their counts, drawn from the

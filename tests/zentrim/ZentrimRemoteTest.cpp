@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +28,7 @@
 #include "InProcessServer.h"
 #include "ModuleLibrary.h"
 #include "PageControls.h"
+#include "PageTestWindow.h"
 #include "Ryn412Fields.h"
 #include "RynSim.h"
 #include "StderrCapture.h"
@@ -94,8 +94,7 @@ class ZentrimRemoteTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_home;
+    std::unique_ptr<CPageTestPlace> m_place;
     std::unique_ptr<ryntest::InProcessServer> m_server;
     std::unique_ptr<CRemoteTestWindow> m_window;
     std::string m_startErrors;  // standard error while the window started
@@ -103,11 +102,7 @@ private:
     QString Log() const { return QString::fromStdString(m_window->ActionHost()->LogText()); }
     template <typename T = QAbstractButton>
     T* PageControl(int id) const {
-        T* control = FindControl<T>(m_window->Page(0), id);
-        if (control == nullptr) {
-            qFatal("no control %d", id);
-        }
-        return control;
+        return ::PageControl<T>(m_window->Page(0), id);
     }
     // Clicks and waits for the action's end; one that outlives the wait is stopped, so that the
     // window can still close.
@@ -125,7 +120,7 @@ private:
     void SetText(int id, const QString& text) { PageControl<QLineEdit>(id)->setText(text); }
     // A folder of the run's own, as the window's current folder, where the page stores its files.
     QString EnterFolder(const QString& name) {
-        const QString path = m_dir->path() + "/" + name;
+        const QString path = m_place->Path(name);
         QDir().mkpath(path);
         QDir::setCurrent(path);
         return path;
@@ -164,17 +159,10 @@ private:
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("ZENTRIM_REGISTRY", (m_dir->path() + "/RYN7712.reg").toUtf8());
-        m_home = QDir::currentPath();
-    }
+    void init() { m_place = std::make_unique<CPageTestPlace>(); }
     void cleanup() {
         Stop();
-        QDir::setCurrent(m_home);
-        qunsetenv("ZENTRIM_REGISTRY");
-        m_dir.reset();
+        m_place.reset();
     }
 
     // The start, Configure ADC and an acquisition of more than two read blocks, with bytes to
